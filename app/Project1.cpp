@@ -1,0 +1,2 @@
+// Program entry of the viewer (placeholder until the window lands).
+int main() { return 0; }

@@ -1,0 +1,34 @@
+// Chunk IDs of the 3DS format that the loader reads.
+#pragma once
+
+#include <cstdint>
+
+namespace ChunkId {
+constexpr uint16_t Main = 0x4D4D;
+constexpr uint16_t Version = 0x0002;
+constexpr uint16_t Editor = 0x3D3D;
+constexpr uint16_t MeshVersion = 0x3D3E;
+constexpr uint16_t NamedObject = 0x4000;
+constexpr uint16_t TriangleMesh = 0x4100;
+constexpr uint16_t VertexList = 0x4110;
+constexpr uint16_t FaceList = 0x4120;
+constexpr uint16_t FaceMaterialGroup = 0x4130;
+constexpr uint16_t TexCoords = 0x4140;
+constexpr uint16_t SmoothingGroups = 0x4150;
+constexpr uint16_t LocalAxes = 0x4160;
+constexpr uint16_t Material = 0xAFFF;
+constexpr uint16_t MaterialName = 0xA000;
+constexpr uint16_t Ambient = 0xA010;
+constexpr uint16_t Diffuse = 0xA020;
+constexpr uint16_t Specular = 0xA030;
+constexpr uint16_t Shininess = 0xA040;
+constexpr uint16_t Transparency = 0xA050;
+constexpr uint16_t TextureMap = 0xA200;
+constexpr uint16_t MapFileName = 0xA300;
+constexpr uint16_t ColorF = 0x0010;
+constexpr uint16_t Color24 = 0x0011;
+constexpr uint16_t LinColor24 = 0x0012;
+constexpr uint16_t PercentInt = 0x0030;
+constexpr uint16_t PercentFloat = 0x0031;
+constexpr uint16_t Keyframer = 0xB000;
+}  // namespace ChunkId

@@ -1,0 +1,48 @@
+// T3DModel: the model container. LoadFromFile walks a .3ds file once, in file
+// order, building mesh objects (with their own copies of the materials they
+// name) and then their smooth normals; Draw sends every visible object to
+// OpenGL. The OpenGL context must be current while a model is loaded, cleared
+// or destroyed, since objects create and delete texture names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Chunk.h"
+#include "FileAccess.h"
+
+class TMaterial;
+class T3DObject;
+
+class T3DModel {
+ public:
+  T3DModel();
+  virtual ~T3DModel();
+  T3DModel(const T3DModel&) = delete;
+  T3DModel& operator=(const T3DModel&) = delete;
+
+  // True when the file could be opened and starts with the main chunk;
+  // nothing found further on makes it false. Shows no message on false.
+  bool LoadFromFile(const std::string& FileName);
+  void Clear();
+  TMaterial* AddMaterial();
+  T3DObject* AddObject();
+  int32_t MaterialCount() const { return static_cast<int32_t>(MaterialList.size()); }
+  int32_t ObjectCount() const { return static_cast<int32_t>(ObjectList.size()); }
+  TMaterial* Materials(int32_t Index) const { return MaterialList[static_cast<size_t>(Index)].get(); }
+  T3DObject* Objects(int32_t Index) const { return ObjectList[static_cast<size_t>(Index)].get(); }
+  void EndLoad();
+  void CalculateNormals();
+  void Draw();
+
+  // The root chunk reader; exists only inside LoadFromFile.
+  TChunk* Chunk() const { return RootChunk.get(); }
+  TFile FileHandle;
+
+ private:
+  std::vector<std::unique_ptr<TMaterial>> MaterialList;
+  std::unique_ptr<TChunk> RootChunk;
+  std::vector<std::unique_ptr<T3DObject>> ObjectList;
+};

@@ -1,0 +1,72 @@
+// Resolving file names written on Windows (backslashes, any letter case)
+// against a case-sensitive file system.
+#include "FileAccess.h"
+
+#include <dirent.h>    // Required for: opendir(), readdir()
+#include <sys/stat.h>  // Required for: stat()
+
+#include <algorithm>
+
+namespace {
+
+bool PathExists(const std::string& Path) {
+  struct stat info {};
+  return ::stat(Path.c_str(), &info) == 0;
+}
+
+bool SameIgnoringCase(const std::string& A, const std::string& B) {
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
+           const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(a) == lower(b);
+         });
+}
+
+// The one entry of Directory whose name equals Component but for letter case;
+// empty when there is none or more than one.
+std::string UniqueCaseMatch(const std::string& Directory, const std::string& Component) {
+  DIR* dir = ::opendir(Directory.empty() ? "." : Directory.c_str());
+  if (dir == nullptr) return {};
+  std::string match;
+  int matches = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (SameIgnoringCase(name, Component)) {
+      match = name;
+      ++matches;
+    }
+  }
+  ::closedir(dir);
+  return matches == 1 ? match : std::string();
+}
+
+}  // namespace
+
+std::string ResolveFileName(const std::string& Name) {
+  std::string path = Name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || PathExists(path)) return path;
+
+  // Walk the components, taking each as it is where it exists and otherwise
+  // its unique case-insensitive match.
+  std::string resolved = path[0] == '/' ? "/" : "";
+  size_t start = path[0] == '/' ? 1 : 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    if (!component.empty()) {
+      const std::string prefix = resolved;
+      std::string candidate = prefix + component;
+      if (component != "." && component != ".." && !PathExists(candidate)) {
+        const std::string match = UniqueCaseMatch(prefix, component);
+        if (match.empty()) return path;
+        candidate = prefix + match;
+      }
+      resolved = candidate;
+      if (end < path.size()) resolved += '/';
+    }
+    start = end + 1;
+  }
+  return resolved;
+}

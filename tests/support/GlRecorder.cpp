@@ -1,0 +1,203 @@
+// Definitions of the OpenGL and GLU entry points that record instead of draw.
+#include "GlRecorder.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace glrecord {
+namespace {
+
+struct TState {
+  std::vector<std::string> Calls;
+  std::vector<TUpload> Uploads;
+  GLuint NextTexture = 1;
+  int UnpackAlignment = 4;
+  int MatrixDepth = 0;
+  int NameDepth = 0;
+};
+
+TState& State() {
+  static TState state;
+  return state;
+}
+
+std::string Num(double V) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", V);
+  return text;
+}
+
+std::string Int(long long V) { return std::to_string(V); }
+
+std::string E(unsigned V) { return EnumName(V); }
+
+void Log(const std::string& Name, std::initializer_list<std::string> Args) {
+  std::string text = Name + "(";
+  bool first = true;
+  for (const std::string& arg : Args) {
+    if (!first) text += ", ";
+    text += arg;
+    first = false;
+  }
+  State().Calls.push_back(text + ")");
+}
+
+std::string FloatList(const float* Values, int Count) {
+  std::string text = "[";
+  for (int i = 0; i < Count; ++i) text += (i ? ", " : "") + Num(Values[i]);
+  return text + "]";
+}
+
+int Components(GLenum Format) {
+  switch (Format) {
+    case GL_RGBA: case GL_BGRA: return 4;
+    case GL_RGB: case GL_BGR: return 3;
+    case GL_LUMINANCE_ALPHA: return 2;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string>& Calls() { return State().Calls; }
+std::vector<TUpload>& Uploads() { return State().Uploads; }
+void Reset() { State() = TState(); }
+int MatrixDepth() { return State().MatrixDepth; }
+int NameDepth() { return State().NameDepth; }
+
+std::string EnumName(unsigned Value) {
+  static const std::map<unsigned, const char*> names = {
+      {GL_POINTS, "GL_POINTS"}, {GL_LINES, "GL_LINES"}, {GL_LINE_STRIP, "GL_LINE_STRIP"},
+      {GL_TRIANGLES, "GL_TRIANGLES"}, {GL_FRONT, "GL_FRONT"}, {GL_AMBIENT, "GL_AMBIENT"},
+      {GL_DIFFUSE, "GL_DIFFUSE"}, {GL_SPECULAR, "GL_SPECULAR"}, {GL_EMISSION, "GL_EMISSION"},
+      {GL_SHININESS, "GL_SHININESS"}, {GL_S, "GL_S"}, {GL_T, "GL_T"},
+      {GL_TEXTURE_GEN_MODE, "GL_TEXTURE_GEN_MODE"}, {GL_SPHERE_MAP, "GL_SPHERE_MAP"},
+      {GL_TEXTURE_GEN_S, "GL_TEXTURE_GEN_S"}, {GL_TEXTURE_GEN_T, "GL_TEXTURE_GEN_T"},
+      {GL_TEXTURE_2D, "GL_TEXTURE_2D"}, {GL_LIGHTING, "GL_LIGHTING"}, {GL_LIGHT0, "GL_LIGHT0"},
+      {GL_DEPTH_TEST, "GL_DEPTH_TEST"}, {GL_SMOOTH, "GL_SMOOTH"}, {GL_LEQUAL, "GL_LEQUAL"},
+      {GL_PERSPECTIVE_CORRECTION_HINT, "GL_PERSPECTIVE_CORRECTION_HINT"}, {GL_NICEST, "GL_NICEST"},
+      {GL_PROJECTION, "GL_PROJECTION"}, {GL_MODELVIEW, "GL_MODELVIEW"},
+      {GL_TEXTURE_ENV, "GL_TEXTURE_ENV"}, {GL_TEXTURE_ENV_MODE, "GL_TEXTURE_ENV_MODE"},
+      {GL_MODULATE, "GL_MODULATE"}, {GL_TEXTURE_MAG_FILTER, "GL_TEXTURE_MAG_FILTER"},
+      {GL_TEXTURE_MIN_FILTER, "GL_TEXTURE_MIN_FILTER"}, {GL_LINEAR, "GL_LINEAR"},
+      {GL_RGB, "GL_RGB"}, {GL_RGBA, "GL_RGBA"}, {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"},
+      {GL_UNPACK_ALIGNMENT, "GL_UNPACK_ALIGNMENT"}, {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
+      {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
+  };
+  const auto found = names.find(Value);
+  if (found != names.end()) return found->second;
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", Value);
+  return text;
+}
+
+}  // namespace glrecord
+
+using glrecord::E;
+using glrecord::Int;
+using glrecord::Log;
+using glrecord::Num;
+using glrecord::State;
+
+extern "C" {
+
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Log("glClearColor", {Num(r), Num(g), Num(b), Num(a)}); }
+void glShadeModel(GLenum mode) { Log("glShadeModel", {E(mode)}); }
+void glClearDepth(GLclampd depth) { Log("glClearDepth", {Num(depth)}); }
+void glEnable(GLenum cap) { Log("glEnable", {E(cap)}); }
+void glDisable(GLenum cap) { Log("glDisable", {E(cap)}); }
+void glDepthFunc(GLenum func) { Log("glDepthFunc", {E(func)}); }
+void glHint(GLenum target, GLenum mode) { Log("glHint", {E(target), E(mode)}); }
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Log("glViewport", {Int(x), Int(y), Int(w), Int(h)}); }
+void glMatrixMode(GLenum mode) { Log("glMatrixMode", {E(mode)}); }
+void glLoadIdentity(void) { Log("glLoadIdentity", {}); }
+void glClear(GLbitfield mask) { Log("glClear", {E(mask)}); }
+void glPushMatrix(void) {
+  ++State().MatrixDepth;
+  Log("glPushMatrix", {});
+}
+void glPopMatrix(void) {
+  --State().MatrixDepth;
+  Log("glPopMatrix", {});
+}
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Log("glRotatef", {Num(angle), Num(x), Num(y), Num(z)}); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Log("glTranslatef", {Num(x), Num(y), Num(z)}); }
+void glScalef(GLfloat x, GLfloat y, GLfloat z) { Log("glScalef", {Num(x), Num(y), Num(z)}); }
+void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+  Log("glMaterialfv", {E(face), E(pname), glrecord::FloatList(params, pname == GL_SHININESS ? 1 : 4)});
+}
+void glMaterialf(GLenum face, GLenum pname, GLfloat param) { Log("glMaterialf", {E(face), E(pname), Num(param)}); }
+void glTexGenf(GLenum coord, GLenum pname, GLfloat param) {
+  Log("glTexGenf", {E(coord), E(pname), E(static_cast<unsigned>(param))});
+}
+void glTexGeni(GLenum coord, GLenum pname, GLint param) { Log("glTexGeni", {E(coord), E(pname), E(static_cast<unsigned>(param))}); }
+void glBindTexture(GLenum target, GLuint texture) { Log("glBindTexture", {E(target), Int(texture)}); }
+void glGenTextures(GLsizei n, GLuint* textures) {
+  for (GLsizei i = 0; i < n; ++i) textures[i] = State().NextTexture++;
+  Log("glGenTextures", {Int(n)});
+}
+void glDeleteTextures(GLsizei n, const GLuint* textures) {
+  std::string names;
+  for (GLsizei i = 0; i < n; ++i) names += (i ? " " : "") + Int(textures[i]);
+  Log("glDeleteTextures", {Int(n), names});
+}
+void glTexEnvi(GLenum target, GLenum pname, GLint param) { Log("glTexEnvi", {E(target), E(pname), E(static_cast<unsigned>(param))}); }
+void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+  Log("glTexParameteri", {E(target), E(pname), E(static_cast<unsigned>(param))});
+}
+void glPixelStorei(GLenum pname, GLint param) {
+  if (pname == GL_UNPACK_ALIGNMENT) State().UnpackAlignment = param;
+  Log("glPixelStorei", {E(pname), Int(param)});
+}
+void glPushName(GLuint name) {
+  ++State().NameDepth;
+  Log("glPushName", {Int(name)});
+}
+void glPopName(void) {
+  --State().NameDepth;
+  Log("glPopName", {});
+}
+void glBegin(GLenum mode) { Log("glBegin", {E(mode)}); }
+void glEnd(void) { Log("glEnd", {}); }
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { Log("glNormal3f", {Num(x), Num(y), Num(z)}); }
+void glTexCoord2f(GLfloat s, GLfloat t) { Log("glTexCoord2f", {Num(s), Num(t)}); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Log("glColor3f", {Num(r), Num(g), Num(b)}); }
+void glColor3ub(GLubyte r, GLubyte g, GLubyte b) { Log("glColor3ub", {Int(r), Int(g), Int(b)}); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Log("glVertex3f", {Num(x), Num(y), Num(z)}); }
+
+void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+  Log("gluPerspective", {Num(fovy), Num(aspect), Num(zNear), Num(zFar)});
+}
+void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, GLdouble uy,
+               GLdouble uz) {
+  Log("gluLookAt", {Num(ex), Num(ey), Num(ez), Num(cx), Num(cy), Num(cz), Num(ux), Num(uy), Num(uz)});
+}
+GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                        const void* data) {
+  glrecord::TUpload upload;
+  upload.InternalFormat = internalFormat;
+  upload.Width = width;
+  upload.Height = height;
+  upload.Format = format;
+  upload.Type = type;
+  upload.UnpackAlignment = State().UnpackAlignment;
+  if (width > 0 && height > 0 && type == GL_UNSIGNED_BYTE) {
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(glrecord::Components(format));
+    const size_t align = static_cast<size_t>(upload.UnpackAlignment);
+    const size_t stride = (rowBytes + align - 1) / align * align;
+    // OpenGL reads the last row without its padding.
+    const size_t total = stride * static_cast<size_t>(height - 1) + rowBytes;
+    upload.Pixels.resize(total);
+    std::memcpy(upload.Pixels.data(), data, total);
+  }
+  State().Uploads.push_back(std::move(upload));
+  Log("gluBuild2DMipmaps", {E(target), internalFormat == 3 ? "3" : E(static_cast<unsigned>(internalFormat)), Int(width),
+                             Int(height), E(format), E(type)});
+  return 0;
+}
+
+}  // extern "C"

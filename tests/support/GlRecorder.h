@@ -1,0 +1,37 @@
+// A recording stand-in for the OpenGL and GLU entry points the libraries use.
+// Linked into a unit-test binary, its definitions take the place of Mesa's:
+// every call is appended to a log as text such as "glEnable(GL_LIGHTING)" or
+// "glVertex3f(1, 2, 3)" (enumerations by name, floats with %.9g), so tests can
+// compare whole call sequences. Uploads keep a copy of exactly the bytes that
+// OpenGL would read, so a short pixel buffer shows up under AddressSanitizer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glrecord {
+
+struct TUpload {
+  int InternalFormat = 0;
+  int Width = 0;
+  int Height = 0;
+  unsigned Format = 0;
+  unsigned Type = 0;
+  int UnpackAlignment = 4;
+  std::vector<uint8_t> Pixels;  // rows as OpenGL reads them, padding included
+};
+
+// The calls so far, oldest first.
+std::vector<std::string>& Calls();
+std::vector<TUpload>& Uploads();
+// Forgets all calls and uploads and resets the recorded state (texture names
+// start again at 1, unpack alignment 4, matrix depth 0).
+void Reset();
+// Current depth of pushes minus pops on the modelview stack, as recorded.
+int MatrixDepth();
+int NameDepth();
+// Name of a GL enumeration as the log writes it.
+std::string EnumName(unsigned Value);
+
+}  // namespace glrecord
