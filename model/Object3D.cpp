@@ -39,6 +39,3 @@ void T3DObject::ReadVertices(TChunk& Chunk) { Chunk.Skip(); }
 void T3DObject::ReadFaces(TChunk& Chunk) { Chunk.Skip(); }
 void T3DObject::ReadMaterialGroup(TChunk& Chunk) { Chunk.Skip(); }
 void T3DObject::ReadTexCoords(TChunk& Chunk) { Chunk.Skip(); }
-void T3DObject::CalculateNormals() {}
-void T3DObject::Draw() {}
-void T3DObject::DrawBoundingBox() {}

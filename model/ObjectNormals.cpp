@@ -1,0 +1,4 @@
+// Smooth per-vertex normals of a mesh object.
+#include "Object3D.h"
+
+void T3DObject::CalculateNormals() {}
