@@ -62,6 +62,13 @@ class T3DObject {
   void ReadFaces(TChunk& Chunk);
   void ReadMaterialGroup(TChunk& Chunk);
   void ReadTexCoords(TChunk& Chunk);
+  // True when all three corners of Face index existing vertices. Faces that
+  // name a vertex the object does not have are left out of the normals and of
+  // drawing, so no array is ever read outside its bounds.
+  bool FaceInRange(const TFace3& Face) const {
+    const size_t count = Vertices.size();
+    return Face.A < count && Face.B < count && Face.C < count;
+  }
   void CalculateNormals();
   void Draw();
   void DrawBoundingBox();
