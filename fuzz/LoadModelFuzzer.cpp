@@ -1,0 +1,23 @@
+// Fuzz target: a whole model load from arbitrary bytes, with texture maps
+// served from the same input (after "#IMAGE#") to the real image readers.
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "Unit3DS.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  fuzzsupport::StartInput();
+  std::vector<uint8_t> model, image;
+  fuzzsupport::Split(Data, Size, fuzzsupport::kImageSeparator, model, image);
+  fuzzsupport::TFuzzFileSystem files("fuzz.3ds", std::move(model), std::move(image));
+  TFileSystem* previous = SetFileSystem(&files);
+  {
+    T3DModel loaded;
+    loaded.LoadFromFile("fuzz.3ds");
+    loaded.Draw();
+  }
+  SetFileSystem(previous);
+  // Every reader must have closed what it opened.
+  if (files.OpenCount() != 0) std::abort();
+  return 0;
+}
