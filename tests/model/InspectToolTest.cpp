@@ -1,0 +1,209 @@
+// inspect3ds run as a program on model files written into a fresh folder:
+// the JSON it prints, texture names resolved beside the model, and its exit
+// status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>  // Required for: WEXITSTATUS()
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "ChunkWriter.h"
+#include "MiniJson.h"
+
+namespace {
+
+using namespace chunkwriter;
+using minijson::TValue;
+
+struct TRun {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs inspect3ds with Arguments (already quoted for the shell).
+TRun RunInspect(const std::string& Arguments) {
+  TRun run;
+  const std::string command = std::string("'") + INSPECT3DS_PATH + "' " + Arguments + " 2>/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class InspectTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "inspect3ds-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Folder = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Folder + "'").c_str()); }
+  std::string Write(const std::string& Name, const Bytes& Data) {
+    const std::string path = Folder + "/" + Name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()),
+                                                static_cast<std::streamsize>(Data.size()));
+    return path;
+  }
+  std::string Folder;
+};
+
+// A 1x1 24-bit BMP.
+Bytes TinyBmp() {
+  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
+              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
+}
+
+Bytes SampleModel() {
+  const Bytes material =
+      Chunk(0xAFFF, {Chunk(0xA000, Str("Paint")), Chunk(0xA010, {Color24(255, 0, 0)}),
+                     Chunk(0xA020, {Color24(0, 255, 0)}), Chunk(0xA030, {Color24(3, 3, 3)}),
+                     Chunk(0xA040, {PercentInt(50)}), Chunk(0xA050, {PercentInt(25)}),
+                     Chunk(0xA200, {Chunk(0xA300, Str("wood.bmp"))})});
+  const Bytes box = NamedObject(
+      "Box \"one\"", {Chunk(0x4100, {VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0, 9, 9, 9}),
+                                     FaceList({0, 1, 2}, {MaterialGroup("Paint", {0})}),
+                                     TexCoordList({0, 0, 1, 0, 0, 1, 0.1f, 0.2f})})});
+  return Model3ds({material, box, NamedObject("light", {})}, {Chunk(0x0002, U32(4))});
+}
+
+void ExpectVec(const TValue& V, std::initializer_list<float> Expected) {
+  ASSERT_EQ(V.Kind, TValue::Array);
+  ASSERT_EQ(V.Items.size(), Expected.size());
+  size_t i = 0;
+  for (float e : Expected) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(V[i++].AsFloat(), e);
+  }
+}
+
+TEST_F(InspectTool, PrintsTheModelAsJson) {
+  Write("wood.bmp", TinyBmp());
+  const std::string file = Write("sample.3ds", SampleModel());
+  const TRun run = RunInspect("'" + file + "'");
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  const TValue doc = minijson::Parse(run.Output);
+  EXPECT_EQ(doc.Keys, (std::vector<std::string>{"file", "loaded", "messages", "objects"}));
+  EXPECT_EQ(doc["file"].Text, file);
+  EXPECT_TRUE(doc["loaded"].Boolean);
+  ASSERT_EQ(doc["messages"].Items.size(), 1u);
+  EXPECT_EQ(doc["messages"][0]["caption"].Text, "Warning");
+  EXPECT_EQ(doc["messages"][0]["text"].Text, "Unsupported file version.");
+
+  const TValue& objects = doc["objects"];
+  ASSERT_EQ(objects.Items.size(), 2u);
+  const TValue& box = objects[0];
+  EXPECT_EQ(box.Keys, (std::vector<std::string>{"id", "name", "visible", "vertex_count", "face_count",
+                                                "texcoord_count", "min", "max", "size", "material"}));
+  EXPECT_EQ(box["id"].Num, 1);
+  EXPECT_EQ(box["name"].Text, "Box \"one\"");
+  EXPECT_TRUE(box["visible"].Boolean);
+  EXPECT_EQ(box["vertex_count"].Num, 4);
+  EXPECT_EQ(box["face_count"].Num, 1);
+  EXPECT_EQ(box["texcoord_count"].Num, 4);
+  ExpectVec(box["min"], {0, 0, -9});
+  ExpectVec(box["max"], {9, 9, 0});
+  ExpectVec(box["size"], {9, 9, 9});
+
+  const TValue& material = box["material"];
+  EXPECT_EQ(material.Keys, (std::vector<std::string>{"name", "texture_file", "has_texture", "ambient", "diffuse",
+                                                     "specular", "emission", "shininess", "transparency"}));
+  EXPECT_EQ(material["name"].Text, "Paint");
+  EXPECT_EQ(material["texture_file"].Text, "wood.bmp");
+  // Found only because the tool runs in the model's folder.
+  EXPECT_TRUE(material["has_texture"].Boolean);
+  ExpectVec(material["ambient"], {1, 0, 0, 1});
+  ExpectVec(material["diffuse"], {0, 1, 0, 1});
+  ExpectVec(material["specular"], {0.011764707f, 0.011764707f, 0.011764707f, 1});
+  ExpectVec(material["emission"], {0, 0, 0, 0});
+  EXPECT_EQ(material["shininess"].AsFloat(), 64.0f);
+  // Objects' copies of a material do not take its transparency.
+  EXPECT_EQ(material["transparency"].AsFloat(), 0.0f);
+
+  EXPECT_EQ(objects[1]["id"].Num, 2);
+  EXPECT_EQ(objects[1]["name"].Text, "light");
+  EXPECT_EQ(objects[1]["vertex_count"].Num, 0);
+  EXPECT_FALSE(objects[1].Has("vertices"));
+}
+
+TEST_F(InspectTool, FullAddsTheArrays) {
+  const std::string file = Write("sample.3ds", SampleModel());
+  const TRun run = RunInspect("--full '" + file + "'");
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  const TValue doc = minijson::Parse(run.Output);
+  const TValue& box = doc["objects"][0];
+  // Without the picture beside it the texture is not loaded; that is no error.
+  EXPECT_FALSE(box["material"]["has_texture"].Boolean);
+  ASSERT_EQ(box["vertices"].Items.size(), 4u);
+  ExpectVec(box["vertices"][3], {9, 9, -9});
+  ASSERT_EQ(box["faces"].Items.size(), 1u);
+  ExpectVec(box["faces"][0], {0, 1, 2});
+  ASSERT_EQ(box["texcoords"].Items.size(), 4u);
+  ExpectVec(box["texcoords"][3], {0.1f, 0.2f});
+  EXPECT_EQ(box["texcoords"][3][0].Text, "0.1");
+  ASSERT_EQ(box["normals"].Items.size(), 4u);
+  ExpectVec(box["normals"][0], {0, 1, 0});
+  // No face names vertex 3: its normal is not a number.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(box["normals"][3][static_cast<size_t>(i)].Text, "NaN");
+  const TValue& light = doc["objects"][1];
+  EXPECT_TRUE(light["vertices"].Items.empty());
+  EXPECT_TRUE(light["normals"].Items.empty());
+}
+
+TEST_F(InspectTool, BrokenTextureIsReportedAndTheModelStillLoads) {
+  Write("broken.tga", Raw("TGA"));
+  const Bytes material = Chunk(0xAFFF, {Chunk(0xA000, Str("m")), Chunk(0xA300, Str("broken.tga"))});
+  const std::string file =
+      Write("broken.3ds", Model3ds({material, NamedObject("o", {Chunk(0x4100, {VertexList({1, 2, 3})})})}));
+  const TRun run = RunInspect("'" + file + "'");
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  const TValue doc = minijson::Parse(run.Output);
+  ASSERT_EQ(doc["messages"].Items.size(), 1u);
+  EXPECT_EQ(doc["messages"][0]["caption"].Text, "Texture Error");
+  EXPECT_EQ(doc["messages"][0]["text"].Text.rfind("Couldn't load texture \"broken.tga\": ", 0), 0u);
+  EXPECT_EQ(doc["objects"].Items.size(), 1u);
+}
+
+TEST_F(InspectTool, ExitStatus) {
+  const std::string good = Write("good.3ds", Model3ds({}));
+  const std::string notModel = Write("picture.bmp", TinyBmp());
+  struct Row {
+    const char* name;
+    std::string arguments;
+    int status;
+    bool json;  // a JSON document on standard output
+  };
+  const Row rows[] = {
+      {"loaded", "'" + good + "'", 0, true},
+      {"options after the file", "'" + good + "' --full", 0, true},
+      {"missing file", "'" + Folder + "/missing.3ds'", 1, true},
+      {"missing folder", "'" + Folder + "/none/missing.3ds'", 1, true},
+      {"not a model", "'" + notModel + "'", 1, true},
+      {"no file", "", 2, false},
+      {"only --full", "--full", 2, false},
+      {"two files", "'" + good + "' '" + good + "'", 2, false},
+      {"unknown option", "--fast '" + good + "'", 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TRun run = RunInspect(row.arguments);
+    EXPECT_EQ(run.Status, row.status);
+    if (row.json) {
+      const TValue doc = minijson::Parse(run.Output);
+      EXPECT_EQ(doc["loaded"].Boolean, row.status == 0);
+      if (row.status != 0) {
+        EXPECT_TRUE(doc["objects"].Items.empty());
+      }
+    } else {
+      EXPECT_TRUE(run.Output.empty());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Smooth vertex normals: the edge cases of the area-weighted average, faces
+// naming missing vertices, and bit-for-bit agreement of the one-pass
+// computation with a scan of all faces for every vertex.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "ModelFixtures.h"
+
+namespace {
+
+using namespace modelfixtures;
+
+struct TV {
+  float X, Y, Z;
+};
+
+std::unique_ptr<T3DObject> MakeObject(const std::vector<TV>& Vertices, const std::vector<std::array<uint32_t, 3>>& Faces) {
+  auto object = std::make_unique<T3DObject>();
+  for (const TV& v : Vertices) object->Vertices.push_back({v.X, v.Y, v.Z});
+  for (const auto& f : Faces) object->Faces.push_back({f[0], f[1], f[2]});
+  object->VertexCount = static_cast<int32_t>(object->Vertices.size());
+  object->FaceCount = static_cast<int32_t>(object->Faces.size());
+  return object;
+}
+
+uint32_t Bits(float V) {
+  uint32_t bits;
+  std::memcpy(&bits, &V, 4);
+  return bits;
+}
+
+// The normals as the per-vertex scan defines them, over the faces whose
+// corners all exist: face normal (P0 - P2) x (P2 - P1); for each vertex the
+// sum over its faces in face order, divided by -count, then unit length.
+std::vector<TVec3f> ReferenceNormals(const T3DObject& Object) {
+  const size_t vertexCount = Object.Vertices.size();
+  std::vector<TVec3f> faceNormals(Object.Faces.size());
+  for (size_t f = 0; f < Object.Faces.size(); ++f) {
+    const TFace3& face = Object.Faces[f];
+    if (!Object.FaceInRange(face)) continue;
+    TVec3f e1, e2;
+    VecSub(Object.Vertices[face.A], Object.Vertices[face.C], e1);
+    VecSub(Object.Vertices[face.C], Object.Vertices[face.B], e2);
+    VecCross(e1, e2, faceNormals[f]);
+  }
+  std::vector<TVec3f> normals(vertexCount);
+  for (uint32_t v = 0; v < vertexCount; ++v) {
+    TVec3f sum;
+    VecZero(sum);
+    int count = 0;
+    for (size_t f = 0; f < Object.Faces.size(); ++f) {
+      const TFace3& face = Object.Faces[f];
+      if (!Object.FaceInRange(face)) continue;
+      if (face.A == v || face.B == v || face.C == v) {
+        TVec3f added;
+        VecAdd(sum, faceNormals[f], added);
+        sum = added;
+        ++count;
+      }
+    }
+    VecDivide(sum, normals[v], static_cast<float>(-count));
+    VecNormalize(normals[v]);
+  }
+  return normals;
+}
+
+void ExpectSameBits(const std::vector<TVec3f>& Actual, const std::vector<TVec3f>& Expected) {
+  ASSERT_EQ(Actual.size(), Expected.size());
+  for (size_t v = 0; v < Expected.size(); ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(Bits(Actual[v].X), Bits(Expected[v].X));
+    EXPECT_EQ(Bits(Actual[v].Y), Bits(Expected[v].Y));
+    EXPECT_EQ(Bits(Actual[v].Z), Bits(Expected[v].Z));
+  }
+}
+
+bool IsNaN(const TVec3f& V) { return std::isnan(V.X) && std::isnan(V.Y) && std::isnan(V.Z); }
+
+TEST(Normals, EdgeCases) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::vector<TV> vertices;
+    std::vector<std::array<uint32_t, 3>> faces;
+    std::vector<TV> normals;  // NaN rows: all three components not a number
+  };
+  const Row rows[] = {
+      {"one counter-clockwise face", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+      {"clockwise: the other side", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 2, 1}}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}}},
+      {"flat square of two faces",
+       {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+       {{0, 1, 2}, {0, 2, 3}},
+       {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+      {"equal indices add zero once", {{1, 2, 3}}, {{0, 0, 0}}, {{0, 0, 0}}},
+      {"faces that cancel out", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"a vertex no face names is not a number", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 1, 2}},
+       {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {kNaN, kNaN, kNaN}}},
+      {"no faces: every normal not a number", {{0, 0, 0}, {1, 1, 1}}, {}, {{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}}},
+      {"no vertices: no normals", {}, {{0, 1, 2}}, {}},
+      {"faces naming missing vertices are left out", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       {{0, 1, 2}, {3, 1, 4}, {65535, 0, 3}},
+       {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {kNaN, kNaN, kNaN}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto object = MakeObject(row.vertices, row.faces);
+    object->CalculateNormals();
+    ASSERT_EQ(object->Normals.size(), row.normals.size());
+    for (size_t v = 0; v < row.normals.size(); ++v) {
+      SCOPED_TRACE(v);
+      const TVec3f& n = object->Normals[v];
+      if (std::isnan(row.normals[v].X)) {
+        EXPECT_TRUE(IsNaN(n));
+      } else {
+        EXPECT_EQ(n.X, row.normals[v].X);
+        EXPECT_EQ(n.Y, row.normals[v].Y);
+        EXPECT_EQ(n.Z, row.normals[v].Z);
+      }
+    }
+  }
+}
+
+TEST(Normals, SharedVertexLeansTowardsTheLargerFace) {
+  // Vertex 0 is shared by a large face facing +Z and a small one facing +X.
+  auto object = MakeObject({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 3, 4}});
+  object->CalculateNormals();
+  const TVec3f& n = object->Normals[0];
+  EXPECT_GT(n.Z, 0.99f);
+  EXPECT_GT(n.X, 0.0f);
+  EXPECT_NEAR(VecLength(n), 1.0f, 1e-6f);
+  ExpectSameBits(object->Normals, ReferenceNormals(*object));
+}
+
+TEST(Normals, RecomputingOverwritesWithTheSameValues) {
+  auto object = MakeObject({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  object->Normals.assign(7, TVec3f{9, 9, 9});
+  object->CalculateNormals();
+  const std::vector<TVec3f> first = object->Normals;
+  object->CalculateNormals();
+  ExpectSameBits(object->Normals, first);
+  EXPECT_EQ(first.size(), 3u);
+}
+
+// Random meshes with repeated corners, degenerate and out-of-range faces, and
+// coordinates over many magnitudes, so that rounding in the sums shows.
+TEST(Normals, OnePassMatchesTheScanOfAllFacesBitForBit) {
+  std::mt19937 random(20240611);
+  for (int mesh = 0; mesh < 8; ++mesh) {
+    SCOPED_TRACE(mesh);
+    const uint32_t vertexCount = 1 + random() % 400;
+    const uint32_t faceCount = random() % 1500;
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    std::vector<TV> vertices(vertexCount);
+    for (TV& v : vertices) {
+      v = {std::ldexp(coordinate(random), exponent(random)), std::ldexp(coordinate(random), exponent(random)),
+           std::ldexp(coordinate(random), exponent(random))};
+    }
+    // Few distinct vertices per face so that vertices share many faces.
+    const uint32_t span = 1 + vertexCount / 8;
+    std::vector<std::array<uint32_t, 3>> faces(faceCount);
+    for (auto& f : faces) {
+      const uint32_t base = random() % vertexCount;
+      for (uint32_t& corner : f) corner = std::min<uint32_t>(base + random() % span, vertexCount - 1);
+      if (random() % 50 == 0) f[random() % 3] = vertexCount + random() % 3;  // a missing vertex
+      if (random() % 30 == 0) f[1] = f[0];                                    // a corner named twice
+    }
+    auto object = MakeObject(vertices, faces);
+    object->CalculateNormals();
+    ExpectSameBits(object->Normals, ReferenceNormals(*object));
+  }
+}
+
+class NormalsAfterLoad : public ModelTest {};
+
+TEST_F(NormalsAfterLoad, EveryObjectGetsItsNormalsWhenTheLoadEnds) {
+  const Bytes triangle = Mesh({VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}), FaceList({0, 1, 2})});
+  ASSERT_TRUE(Load(Model3ds({NamedObject("a", {triangle}), NamedObject("b", {triangle})})));
+  ASSERT_EQ(Model.ObjectCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    // The file's Z-up plane z = 0 becomes the view's y = 0 plane, seen from +Y.
+    const T3DObject& object = *Model.Objects(i);
+    ASSERT_EQ(object.Normals.size(), 3u);
+    for (const TVec3f& n : object.Normals) {
+      EXPECT_EQ(n.X, 0.0f);
+      EXPECT_EQ(n.Y, 1.0f);
+      EXPECT_EQ(n.Z, 0.0f);
+    }
+  }
+}
+
+}  // namespace

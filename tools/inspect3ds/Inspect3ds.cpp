@@ -1,0 +1,207 @@
+// inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
+// prints what the model holds as one JSON document, without a display. It runs
+// in the folder that holds FILE, so texture names resolve next to the model.
+// Exit status: 0 loaded, 1 not loaded, 2 usage error.
+#include <unistd.h>  // Required for: chdir()
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FloatControl.h"
+#include "JsonWriter.h"
+#include "MessageBox.h"
+#include "Unit3DS.h"
+
+namespace {
+
+struct TMessage {
+  std::string Caption;
+  std::string Text;
+};
+
+struct TOptions {
+  bool Full = false;
+  std::string File;
+};
+
+void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--full] FILE\n"); }
+
+// False on a usage error.
+bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
+  bool haveFile = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < Argc; ++i) {
+    const std::string argument = Argv[i];
+    if (!optionsEnded && argument == "--full") {
+      Options.Full = true;
+    } else if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return false;
+    } else if (haveFile) {
+      return false;
+    } else {
+      Options.File = argument;
+      haveFile = true;
+    }
+  }
+  return haveFile;
+}
+
+void WriteVec(TJsonWriter& Json, const TVec3f& V) {
+  Json.BeginArray();
+  Json.Number(V.X);
+  Json.Number(V.Y);
+  Json.Number(V.Z);
+  Json.EndArray();
+}
+
+void WriteColor(TJsonWriter& Json, const TRGBAColor& C) {
+  Json.BeginArray();
+  Json.Number(C.R);
+  Json.Number(C.G);
+  Json.Number(C.B);
+  Json.Number(C.A);
+  Json.EndArray();
+}
+
+void WriteVecArray(TJsonWriter& Json, const char* Key, const std::vector<TVec3f>& Vectors) {
+  Json.Key(Key);
+  Json.BeginArray();
+  for (const TVec3f& v : Vectors) WriteVec(Json, v);
+  Json.EndArray();
+}
+
+void WriteMaterial(TJsonWriter& Json, const TMaterial& Material) {
+  Json.BeginObject();
+  Json.Key("name");
+  Json.String(Material.Name);
+  Json.Key("texture_file");
+  Json.String(Material.TextureFile);
+  Json.Key("has_texture");
+  Json.Bool(Material.HasTexture);
+  Json.Key("ambient");
+  WriteColor(Json, Material.Ambient->Color);
+  Json.Key("diffuse");
+  WriteColor(Json, Material.Diffuse->Color);
+  Json.Key("specular");
+  WriteColor(Json, Material.Specular->Color);
+  Json.Key("emission");
+  WriteColor(Json, Material.Emission->Color);
+  Json.Key("shininess");
+  Json.Number(Material.Shininess);
+  Json.Key("transparency");
+  Json.Number(Material.Transparency);
+  Json.EndObject();
+}
+
+void WriteObject(TJsonWriter& Json, const T3DObject& Object, bool Full) {
+  Json.BeginObject();
+  Json.Key("id");
+  Json.Integer(Object.Id);
+  Json.Key("name");
+  Json.String(Object.Name);
+  Json.Key("visible");
+  Json.Bool(Object.Visible);
+  Json.Key("vertex_count");
+  Json.Integer(Object.VertexCount);
+  Json.Key("face_count");
+  Json.Integer(Object.FaceCount);
+  Json.Key("texcoord_count");
+  Json.Integer(Object.TexCoordCount);
+  Json.Key("min");
+  WriteVec(Json, Object.MinPoint);
+  Json.Key("max");
+  WriteVec(Json, Object.MaxPoint);
+  Json.Key("size");
+  WriteVec(Json, Object.Size);
+  Json.Key("material");
+  WriteMaterial(Json, *Object.Material);
+  if (Full) {
+    WriteVecArray(Json, "vertices", Object.Vertices);
+    Json.Key("faces");
+    Json.BeginArray();
+    for (const TFace3& face : Object.Faces) {
+      Json.BeginArray();
+      Json.Integer(face.A);
+      Json.Integer(face.B);
+      Json.Integer(face.C);
+      Json.EndArray();
+    }
+    Json.EndArray();
+    Json.Key("texcoords");
+    Json.BeginArray();
+    for (const TTexCoord2f& coord : Object.TexCoords) {
+      Json.BeginArray();
+      Json.Number(coord.U);
+      Json.Number(coord.V);
+      Json.EndArray();
+    }
+    Json.EndArray();
+    WriteVecArray(Json, "normals", Object.Normals);
+  }
+  Json.EndObject();
+}
+
+void WriteModel(TJsonWriter& Json, const TOptions& Options, bool Loaded, const std::vector<TMessage>& Messages,
+                const T3DModel& Model) {
+  Json.BeginObject();
+  Json.Key("file");
+  Json.String(Options.File);
+  Json.Key("loaded");
+  Json.Bool(Loaded);
+  Json.Key("messages");
+  Json.BeginArray();
+  for (const TMessage& message : Messages) {
+    Json.BeginObject();
+    Json.Key("caption");
+    Json.String(message.Caption);
+    Json.Key("text");
+    Json.String(message.Text);
+    Json.EndObject();
+  }
+  Json.EndArray();
+  Json.Key("objects");
+  Json.BeginArray();
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) WriteObject(Json, *Model.Objects(i), Options.Full);
+  Json.EndArray();
+  Json.EndObject();
+  Json.Finish();
+}
+
+// Loads FileName from the folder that holds it.
+bool LoadBesideTheModel(T3DModel& Model, const std::string& FileName) {
+  const size_t slash = FileName.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : FileName.substr(0, slash);
+    if (::chdir(folder.c_str()) != 0) return false;
+  }
+  return Model.LoadFromFile(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Usage(stdout);
+    return 0;
+  }
+  if (!ParseArguments(argc, argv, options)) {
+    Usage(stderr);
+    return 2;
+  }
+  SetFloatingPointEnvironment();
+
+  std::vector<TMessage> messages;
+  SetMessageBoxHandler(
+      [&messages](const std::string& Text, const std::string& Caption) { messages.push_back({Caption, Text}); });
+
+  T3DModel model;
+  const bool loaded = LoadBesideTheModel(model, options.File);
+  TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
+  WriteModel(json, options, loaded, messages, model);
+  std::fflush(stdout);
+  return loaded ? 0 : 1;
+}
