@@ -49,7 +49,9 @@ class TMaterial {
   // (a material, or a texture map inside one).
   void ReadChunks(TChunk& Chunk);
   // Reads the first nested sub-chunk of Chunk into Destination, at most
-  // Capacity bytes; the rest of that sub-chunk is read past.
+  // Capacity bytes; the rest of that sub-chunk is read past. Bytes it does not
+  // supply are left as they were; a Chunk without data has no nested
+  // sub-chunk, and nothing is read.
   void ReadSubChunkData(TChunk& Chunk, void* Destination, int32_t Capacity);
   // Copies name, texture file, ambient, diffuse and specular colours,
   // shininess, HasTexture and TextureId (the texture name is shared).
