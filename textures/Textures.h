@@ -35,7 +35,15 @@ bool TextureFromTGA(const std::string& FileName, uint32_t& TextureId, bool FromR
 
 // Creates a texture name, sets its state and builds its mipmaps from Pixels
 // (Format GL_RGB or GL_RGBA, rows from texture row 0 up). Returns the name.
+// Rows start on 4-byte boundaries, OpenGL's default unpack alignment, which
+// the upload leaves as it is: GL_RGB rows of a width that is not a multiple
+// of 4 must be padded. Pixels must hold every byte that OpenGL reads.
 uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const void* Pixels);
+// The same for rows that start every RowAlignment bytes (1, 2, 4 or 8). Where
+// that puts rows elsewhere than the default would, the unpack alignment is
+// set to RowAlignment just around the mipmap build and then put back to 4.
+// Any other RowAlignment counts as 4.
+uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const void* Pixels, int RowAlignment);
 // Exchanges the first and third byte of Count consecutive 3-byte pixels.
 void SwapRedBlue(uint8_t* Pixels, int32_t Count);
 // BGR(A) to RGB(A) for one pixel of BytesPerPixel (3 or 4) bytes.

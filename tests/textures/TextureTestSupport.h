@@ -1,0 +1,100 @@
+// What the texture tests share: builders for tiny BMP, TGA and JPEG images
+// written by the tests themselves, a reference JPEG decode, a scoped resource
+// and a fixture with in-memory files, a message recorder and fresh GL records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GlRecorder.h"
+#include "Resources.h"
+#include "TestSupport.h"
+
+namespace texturetest {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU16(Bytes& Out, uint32_t Value);
+void PutU32(Bytes& Out, uint32_t Value);
+Bytes Concat(std::initializer_list<Bytes> Parts);
+// The first Count bytes of Data (all of them when it is shorter).
+Bytes Prefix(const Bytes& Data, size_t Count);
+
+// A bitmap: the 14-byte file header, the 40-byte information header with the
+// fields given, then Palette and Pixels as they are.
+struct TBmpSpec {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint16_t BitCount = 24;
+  uint32_t SizeImage = 0;
+  uint32_t ClrUsed = 0;
+  bool Signature = true;  // "BM" or "XX"
+  Bytes Palette{};
+  Bytes Pixels{};
+};
+Bytes Bmp(const TBmpSpec& Spec);
+// A well-formed 24-bit bitmap from rows of blue-green-red pixels, bottom row
+// first, each row padded to 4 bytes; biSizeImage gives the padded size.
+Bytes Bmp24(int Width, const std::vector<Bytes>& RowsBottomUp);
+// Rows padded to 4 bytes with zeros, one after the other.
+Bytes PadRows(const std::vector<Bytes>& Rows);
+
+// A TGA: the 18-byte header with the fields given, then Data as it is.
+struct TTgaSpec {
+  uint8_t IdLength = 0;
+  uint8_t ColorMapType = 0;
+  uint8_t ImageType = 2;
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint8_t PixelDepth = 24;
+  uint8_t Descriptor = 0;
+  Bytes Data{};
+};
+Bytes Tga(const TTgaSpec& Spec);
+
+// A JPEG written by libjpeg: Components 3 (colour, red-green-blue input,
+// no chroma subsampling) or 1 (grey-scale) or 4 (CMYK); Pixels top row first.
+Bytes WriteJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Progressive = false);
+// libjpeg's own decode of Jpeg as 8-bit RGB, turned into what the reader
+// must upload: RGBA with alpha 255, the bottom row first.
+Bytes ReferenceRgbaBottomUp(const Bytes& Jpeg);
+// Offset of the start-of-frame marker (0xFFC0 or 0xFFC2); the sides follow
+// at +5 (height) and +7 (width), big-endian.
+size_t FrameMarker(const Bytes& Jpeg);
+
+// Registers a resource for the life of the object.
+class TScopedResource {
+ public:
+  TScopedResource(std::string Name, std::string Type, Bytes Data) : Key(std::move(Name)), Kind(std::move(Type)) {
+    RegisterResource(Key, Kind, std::move(Data));
+  }
+  ~TScopedResource() { UnregisterResource(Key, Kind); }
+  TScopedResource(const TScopedResource&) = delete;
+  TScopedResource& operator=(const TScopedResource&) = delete;
+
+ private:
+  std::string Key;
+  std::string Kind;
+};
+
+// Every test starts with no files, no messages and no GL calls.
+class TTextureTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kUntouched = 0xC0FFEE;
+  void SetUp() override { glrecord::Reset(); }
+  // One box with exactly this text and caption, and nothing left open.
+  void ExpectOnlyMessage(const std::string& Text, const std::string& Caption) {
+    EXPECT_EQ(Messages.Messages, (std::vector<TMessage>{{Text, Caption}}));
+    EXPECT_EQ(Files.OpenCount(), 0);
+  }
+  TMemoryFiles Files;
+  TMessageRecorder Messages;
+};
+
+// The bytes of the last upload, as OpenGL read them.
+inline const glrecord::TUpload& LastUpload() { return glrecord::Uploads().back(); }
+
+}  // namespace texturetest

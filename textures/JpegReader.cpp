@@ -1,0 +1,92 @@
+// TextureFromJPEG: JPEG pictures from a file or a "JPEG" resource, decoded by
+// libjpeg at full size and uploaded as GL_RGBA textures with alpha 255, the
+// picture's bottom row first (Part 4.3).
+//
+// The whole file or resource is taken into memory through the file layer and
+// decoded from there. A header that cannot be read gives the reader's load
+// message; picture data that fails to decode after a good header raises
+// ETextureError. Choices the design leaves open, made here:
+// - Also reported with the load message, before anything is allocated for
+//   the picture: a colour space that does not decode to red, green and blue
+//   (CMYK, YCCK), a picture of more than 4 GiB of RGBA pixels, and a header
+//   that claims more pixels than its data could carry: Huffman-coded data
+//   takes at least one bit for each 8 x 8 block of a component, which covers
+//   at most 32 x 32 pixels, so a picture must have a byte of data for every
+//   8192 pixels.
+// - Data that ends inside a scan is a decoding failure (raised), not a
+//   picture filled with grey; a missing end-of-image marker alone is not.
+#include <GL/gl.h>  // Required for: GL_RGBA
+
+#include <new>  // Required for: std::bad_alloc
+#include <optional>
+
+#include "ImageSource.h"
+#include "JpegDecode.h"
+#include "MessageBox.h"
+#include "Textures.h"
+
+namespace {
+
+constexpr uint64_t kMaxPixelsPerDataByte = 8 * 32 * 32;
+
+// The compressed bytes: a view of the resource, or the file read into memory.
+struct TCompressed {
+  std::vector<uint8_t> FileBytes;
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
+};
+
+enum class TLoad { Loaded, ResourceMissing, Failed };
+
+TLoad LoadCompressed(const std::string& FileName, bool FromResource, TCompressed& Out) {
+  if (FromResource) {
+    const std::optional<TResourceStream> stream = TResourceStream::Open(textures::ResourceName(FileName), "JPEG");
+    if (!stream) return TLoad::ResourceMissing;
+    Out.Data = stream->Current();  // the registry keeps the bytes in place
+    Out.Size = stream->Remaining();
+    return TLoad::Loaded;
+  }
+  TFile file = TFile::Open(FileName);
+  if (!file.IsOpen()) return TLoad::Failed;
+  textures::TImageSource source(std::move(file));
+  if (!source.ReadRest(Out.FileBytes)) return TLoad::Failed;
+  Out.Data = Out.FileBytes.data();
+  Out.Size = Out.FileBytes.size();
+  return TLoad::Loaded;
+}
+
+// Whether the header's picture is one to allocate for.
+bool PlausibleSize(const textures::TJpegDecoder& Decoder, size_t DataSize) {
+  const uint64_t pixels = static_cast<uint64_t>(Decoder.Width()) * Decoder.Height();
+  return pixels * 4 <= textures::kMaxPixelBytes && pixels <= DataSize * kMaxPixelsPerDataByte;
+}
+
+}  // namespace
+
+bool TextureFromJPEG(const std::string& FileName, uint32_t& TextureId, bool FromResource) {
+  const std::string loadFailure =
+      (FromResource ? "Couldn't load JPG Resource - \"" : "Couldn't load JPG - \"") + FileName + "\"";
+  TCompressed compressed;
+  const TLoad load = LoadCompressed(FileName, FromResource, compressed);
+  if (load == TLoad::ResourceMissing) {
+    ShowMessageBox("File not found in resource - " + FileName, "JPG Texture");
+    return false;
+  }
+  textures::TJpegDecoder decoder;
+  if (load == TLoad::Failed || !decoder.ReadHeader(compressed.Data, compressed.Size) ||
+      !PlausibleSize(decoder, compressed.Size)) {
+    ShowMessageBox(loadFailure, "BMP Unit");
+    return false;
+  }
+  std::vector<uint8_t> rgba;
+  try {
+    rgba.resize(static_cast<size_t>(decoder.Width()) * decoder.Height() * 4);
+  } catch (const std::bad_alloc&) {
+    ShowMessageBox(loadFailure, "BMP Unit");
+    return false;
+  }
+  if (!decoder.Decode(rgba.data())) throw ETextureError(FileName, "JPEG picture data failed to decode: " + decoder.Error());
+  TextureId = UploadTexture(static_cast<uint16_t>(decoder.Width()), static_cast<uint16_t>(decoder.Height()), GL_RGBA,
+                            rgba.data());
+  return true;
+}
