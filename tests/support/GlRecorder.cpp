@@ -48,7 +48,10 @@ void Log(const std::string& Name, std::initializer_list<std::string> Args) {
 
 std::string FloatList(const float* Values, int Count) {
   std::string text = "[";
-  for (int i = 0; i < Count; ++i) text += (i ? ", " : "") + Num(Values[i]);
+  for (int i = 0; i < Count; ++i) {
+    if (i > 0) text += ", ";
+    text += Num(Values[i]);
+  }
   return text + "]";
 }
 
@@ -142,7 +145,10 @@ void glGenTextures(GLsizei n, GLuint* textures) {
 }
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
   std::string names;
-  for (GLsizei i = 0; i < n; ++i) names += (i ? " " : "") + Int(textures[i]);
+  for (GLsizei i = 0; i < n; ++i) {
+    if (i > 0) names += ' ';
+    names += Int(textures[i]);
+  }
   Log("glDeleteTextures", {Int(n), names});
 }
 void glTexEnvi(GLenum target, GLenum pname, GLint param) { Log("glTexEnvi", {E(target), E(pname), E(static_cast<unsigned>(param))}); }
