@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "Textures.h"
 #include "UglContext.h"
 #include "Unit3DS.h"
 
@@ -146,19 +147,11 @@ class ModelFrame : public ::testing::Test {
 SDL_Window* ModelFrame::Window = nullptr;
 bool ModelFrame::Ready = false;
 
-// A 2 x 2 texture whose left column is red and right column blue, with the
-// state the texture library gives its textures.
+// A 2 x 2 texture whose left column is red and right column blue.
 uint32_t RedBlueTexture() {
   const uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 255, 255,   // row 0
                             255, 0, 0, 255, 0, 0, 255, 255};  // row 1
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  return name;
+  return UploadTexture(2, 2, GL_RGBA, pixels);
 }
 
 TEST_F(ModelFrame, LitFacesShowTheirDiffuseColour) {
