@@ -18,6 +18,7 @@ namespace fuzzsupport {
 inline void StartInput() {
   static const bool once = [] {
     SetMessageBoxHandler([](const std::string&, const std::string&) {});
+    glrecord::SetLogging(false);
     return true;
   }();
   (void)once;

@@ -18,6 +18,7 @@ struct TState {
   int UnpackAlignment = 4;
   int MatrixDepth = 0;
   int NameDepth = 0;
+  bool Logging = true;
 };
 
 TState& State() {
@@ -68,7 +69,12 @@ int Components(GLenum Format) {
 
 std::vector<std::string>& Calls() { return State().Calls; }
 std::vector<TUpload>& Uploads() { return State().Uploads; }
-void Reset() { State() = TState(); }
+void Reset() {
+  const bool logging = State().Logging;
+  State() = TState();
+  State().Logging = logging;
+}
+void SetLogging(bool On) { State().Logging = On; }
 int MatrixDepth() { return State().MatrixDepth; }
 int NameDepth() { return State().NameDepth; }
 
@@ -169,11 +175,26 @@ void glPopName(void) {
 }
 void glBegin(GLenum mode) { Log("glBegin", {E(mode)}); }
 void glEnd(void) { Log("glEnd", {}); }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { Log("glNormal3f", {Num(x), Num(y), Num(z)}); }
-void glTexCoord2f(GLfloat s, GLfloat t) { Log("glTexCoord2f", {Num(s), Num(t)}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Log("glColor3f", {Num(r), Num(g), Num(b)}); }
-void glColor3ub(GLubyte r, GLubyte g, GLubyte b) { Log("glColor3ub", {Int(r), Int(g), Int(b)}); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Log("glVertex3f", {Num(x), Num(y), Num(z)}); }
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+  if (!State().Logging) return;
+  Log("glNormal3f", {Num(x), Num(y), Num(z)});
+}
+void glTexCoord2f(GLfloat s, GLfloat t) {
+  if (!State().Logging) return;
+  Log("glTexCoord2f", {Num(s), Num(t)});
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+  if (!State().Logging) return;
+  Log("glColor3f", {Num(r), Num(g), Num(b)});
+}
+void glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
+  if (!State().Logging) return;
+  Log("glColor3ub", {Int(r), Int(g), Int(b)});
+}
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  if (!State().Logging) return;
+  Log("glVertex3f", {Num(x), Num(y), Num(z)});
+}
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
   Log("gluPerspective", {Num(fovy), Num(aspect), Num(zNear), Num(zFar)});

@@ -31,6 +31,10 @@ void Reset();
 // Current depth of pushes minus pops on the modelview stack, as recorded.
 int MatrixDepth();
 int NameDepth();
+// With logging off, the per-corner calls (normal, texture coordinate, colour,
+// vertex) are not written to the log; uploads are still copied. Fuzz targets
+// use it so that drawing big inputs stays fast.
+void SetLogging(bool On);
 // Name of a GL enumeration as the log writes it.
 std::string EnumName(unsigned Value);
 
