@@ -110,6 +110,12 @@ void TChunk::AddBytes(int32_t Count) { BytesRead = SaturatingAdd(BytesRead, Coun
 
 int32_t TChunk::BytesLeft() const { return SaturatingAdd(Length, -static_cast<int64_t>(BytesRead)); }
 
+int32_t TChunk::BytesAvailable() const {
+  const int64_t size = FileHandle != nullptr ? FileHandle->Size() : 0;
+  const int64_t inFile = size < 0 ? INT32_MAX : std::max<int64_t>(size - FileHandle->Position(), 0);
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(BytesLeft(), inFile), 0, INT32_MAX));
+}
+
 bool TChunk::HasMore() const { return BytesRead < Length && FileHandle != nullptr && !FileHandle->ShortRead(); }
 
 void TChunk::ReadSubChunks(TChunk& Parent) {

@@ -45,6 +45,9 @@ class TChunk {
   void Skip();
   void AddBytes(int32_t Count);
   int32_t BytesLeft() const;
+  // BytesLeft(), but no more than the file still holds: what a count in the
+  // chunk can justify allocating for.
+  int32_t BytesAvailable() const;
   bool HasMore() const;
   // True when the header could be read in full.
   bool HeaderComplete() const { return HeaderOk; }

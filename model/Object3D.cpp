@@ -28,6 +28,14 @@ int32_t ReadCount(TChunk& Chunk) {
   return bytes[0] | bytes[1] << 8;
 }
 
+// A count is believed only as far as the bytes behind it go: a damaged file
+// must not make the loader allocate for records it cannot hold. A record the
+// data reaches in part still counts.
+int32_t RecordsPresent(const TChunk& Chunk, int32_t Count, int32_t RecordSize) {
+  const int64_t present = (static_cast<int64_t>(Chunk.BytesAvailable()) + RecordSize - 1) / RecordSize;
+  return static_cast<int32_t>(std::min<int64_t>(Count, present));
+}
+
 // Resizes Records to Count entries (new ones zero) and stores the rest of the
 // sub-chunk in them, at most Count records; entries the data does not reach
 // keep their value, and data beyond the last record is read past.
@@ -111,48 +119,71 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
 }
 
 void T3DObject::ReadVertices(TChunk& Chunk) {
-  VertexCount = ReadCount(Chunk);
+  VertexCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TVec3f));
   ReadRecords(Chunk, Vertices, VertexCount);
+  // The box grows in locals: written through the object's members, every
+  // store to a vertex would make the compiler reload them.
+  TVec3f maxPoint = MaxPoint;
+  TVec3f minPoint = MinPoint;
+  TVec3f* vertices = Vertices.data();
   for (int32_t i = 0; i < VertexCount; ++i) {
     // Z-up in the file, Y-up in the view.
-    TVec3f& vertex = Vertices[static_cast<size_t>(i)];
+    TVec3f& vertex = vertices[i];
     const float fileY = vertex.Y;
     vertex.Y = vertex.Z;
     vertex.Z = -fileY;
     if (i == 0) {
-      MaxPoint = vertex;
-      MinPoint = vertex;
+      maxPoint = vertex;
+      minPoint = vertex;
     }
-    MaxPoint.X = std::max(MaxPoint.X, vertex.X);
-    MaxPoint.Y = std::max(MaxPoint.Y, vertex.Y);
-    MaxPoint.Z = std::max(MaxPoint.Z, vertex.Z);
-    MinPoint.X = std::min(MinPoint.X, vertex.X);
-    MinPoint.Y = std::min(MinPoint.Y, vertex.Y);
-    MinPoint.Z = std::min(MinPoint.Z, vertex.Z);
+    maxPoint.X = std::max(maxPoint.X, vertex.X);
+    maxPoint.Y = std::max(maxPoint.Y, vertex.Y);
+    maxPoint.Z = std::max(maxPoint.Z, vertex.Z);
+    minPoint.X = std::min(minPoint.X, vertex.X);
+    minPoint.Y = std::min(minPoint.Y, vertex.Y);
+    minPoint.Z = std::min(minPoint.Z, vertex.Z);
   }
+  MaxPoint = maxPoint;
+  MinPoint = minPoint;
   VecSub(MaxPoint, MinPoint, Size);
 }
 
 void T3DObject::ReadFaces(TChunk& Chunk) {
   constexpr size_t kRecordSize = 8;  // three corner indices and a flag word
-  FaceCount = ReadCount(Chunk);
+  // The records pass through a small buffer a block at a time, so reading a
+  // face list needs no second array of its size.
+  constexpr int32_t kBlockBytes = 4096 * kRecordSize;
+  FaceCount = RecordsPresent(Chunk, ReadCount(Chunk), kRecordSize);
   Faces.resize(static_cast<size_t>(FaceCount));
-  // The records in one read, limited to the face list's own Length.
-  const int32_t wanted = std::min(FaceCount * static_cast<int32_t>(kRecordSize), Chunk.BytesLeft());
-  std::vector<uint8_t> records(static_cast<size_t>(std::max(wanted, 0)));
-  const int32_t before = Chunk.BytesRead;
-  Chunk.ReadBytes(records.data(), static_cast<int32_t>(records.size()));
-  const size_t got = static_cast<size_t>(Chunk.BytesRead - before);
-  // A corner the data does not reach keeps its value; one cut in half takes
-  // the byte present. The flag word is read and dropped.
-  for (size_t f = 0; f * kRecordSize < got; ++f) {
-    TFace3& face = Faces[f];
-    uint32_t* corners[3] = {&face.A, &face.B, &face.C};
-    for (size_t k = 0; k < 3; ++k) {
-      const size_t at = f * kRecordSize + 2 * k;
-      if (at >= got) break;
-      *corners[k] = records[at] | (at + 1 < got ? records[at + 1] << 8 : 0u);
+  // Limited to the face list's own Length.
+  int32_t left = std::min(FaceCount * static_cast<int32_t>(kRecordSize), Chunk.BytesLeft());
+  uint8_t block[kBlockBytes];
+  TFace3* face = Faces.data();
+  while (left > 0) {
+    const int32_t wanted = std::min(left, kBlockBytes);
+    const int32_t before = Chunk.BytesRead;
+    Chunk.ReadBytes(block, wanted);
+    const size_t got = static_cast<size_t>(Chunk.BytesRead - before);
+    const size_t whole = got / kRecordSize;
+    for (size_t r = 0; r < whole; ++r, ++face) {
+      const uint8_t* record = block + r * kRecordSize;
+      face->A = record[0] | record[1] << 8;
+      face->B = record[2] | record[3] << 8;
+      face->C = record[4] | record[5] << 8;
+      // The flag word is read and dropped.
     }
+    // The data ends inside a record: a corner it does not reach keeps its
+    // value; one cut in half takes the byte present.
+    const size_t rest = got - whole * kRecordSize;
+    if (rest > 0) {
+      const uint8_t* record = block + whole * kRecordSize;
+      uint32_t* corners[3] = {&face->A, &face->B, &face->C};
+      for (size_t k = 0; k < 3 && 2 * k < rest; ++k) {
+        *corners[k] = record[2 * k] | (2 * k + 1 < rest ? record[2 * k + 1] << 8 : 0u);
+      }
+    }
+    if (static_cast<int32_t>(got) < wanted) break;  // the file ended
+    left -= wanted;
   }
   // The rest of the face list (its sub-chunks) is left for the mesh's loop.
 }
@@ -172,6 +203,6 @@ void T3DObject::ReadMaterialGroup(TChunk& Chunk) {
 }
 
 void T3DObject::ReadTexCoords(TChunk& Chunk) {
-  TexCoordCount = ReadCount(Chunk);
+  TexCoordCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TTexCoord2f));
   ReadRecords(Chunk, TexCoords, TexCoordCount);
 }

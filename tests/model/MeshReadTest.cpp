@@ -55,11 +55,13 @@ TEST_F(MeshRead, VerticesTurnYUpWithTheirBoundingBox) {
        {{1, 3, -2}}, {1, 3, -2}, {1, 3, -2}, {0, 0, 0}},
       {"data beyond the count is read past", Chunk(0x4110, Cat({U16(1), F32(1), F32(2), F32(3), F32(7), F32(8)})),
        {{1, 3, -2}}, {1, 3, -2}, {1, 3, -2}, {0, 0, 0}},
-      {"entries the data does not reach stay zero", Chunk(0x4110, Cat({U16(3), F32(1), F32(2), F32(3)})),
-       {{1, 3, -2}, {0, 0, 0}, {0, 0, 0}}, {1, 3, 0}, {0, 0, -2}, {1, 3, 2}},
+      // A count is believed only as far as the data behind it goes.
+      {"a count beyond the data keeps the records present", Chunk(0x4110, Cat({U16(3), F32(1), F32(2), F32(3)})),
+       {{1, 3, -2}}, {1, 3, -2}, {1, 3, -2}, {0, 0, 0}},
+      {"a record the data reaches in part is kept, the rest zero", Chunk(0x4110, Cat({U16(3), F32(1), F32(2)})),
+       {{1, 0, -2}}, {1, 0, -2}, {1, 0, -2}, {0, 0, 0}},
       {"no data: count 0", Chunk(0x4110, Bytes{}), {}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-      {"a count of one byte is that byte", Chunk(0x4110, U8(2)), {{0, 0, 0}, {0, 0, 0}}, {0, 0, 0}, {0, 0, 0},
-       {0, 0, 0}},
+      {"a count with no data behind it", Chunk(0x4110, U8(2)), {}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -84,8 +86,8 @@ TEST_F(MeshRead, Faces) {
       {"indices are unsigned", FaceList({65535, 32768, 1}), {{65535, 32768, 1}}},
       {"two faces", FaceList({0, 1, 2, 2, 1, 3}, {}, 0), {{0, 1, 2}, {2, 1, 3}}},
       {"count 0", FaceList({}), {}},
-      {"faces the face list does not hold stay (0, 0, 0)", Chunk(0x4120, Cat({U16(3), U16(4), U16(5), U16(6), U16(0)})),
-       {{4, 5, 6}, {0, 0, 0}, {0, 0, 0}}},
+      {"a count beyond the face list keeps the faces it holds",
+       Chunk(0x4120, Cat({U16(3), U16(4), U16(5), U16(6), U16(0)})), {{4, 5, 6}}},
       {"a record cut short: whole fields, then the byte present", Chunk(0x4120, Cat({U16(1), U16(0x0201), U8(3)})),
        {{0x0201, 3, 0}}},
       {"no data: count 0", Chunk(0x4120, Bytes{}), {}},
@@ -105,6 +107,49 @@ TEST_F(MeshRead, Faces) {
   }
 }
 
+// Face lists longer than the reader's block of records, with the file ending
+// at a block boundary, inside a record of a later block, and not at all.
+TEST_F(MeshRead, LongFaceListsEndingAnywhere) {
+  constexpr uint32_t kFaces = 5000;
+  std::vector<uint16_t> indices;
+  for (uint32_t f = 0; f < kFaces; ++f) {
+    for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint16_t>(0x0101 * (f % 200) + 7 * k + 0x4000));
+  }
+  const Bytes whole = Chunk(0x4D4D, {Chunk(0x3D3D, {Chunk(0x3D3E, U32(3)),
+                                                    NamedObject("obj", {Chunk(0x4100, {FaceList(indices)})})})});
+  const size_t records = whole.size() - kFaces * 8;  // the face records end the file
+  struct Row {
+    const char* name;
+    size_t bytes;  // of face records in the file
+  };
+  const Row rows[] = {
+      {"all records", kFaces * 8},
+      {"ends where a block of 4096 records ends", 4096 * 8},
+      {"ends one record into the next block", 4097 * 8},
+      {"ends inside a corner of a later record", 4500 * 8 + 3},
+      {"ends after two corners of the last record", (kFaces - 1) * 8 + 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Model.Clear();
+    EXPECT_TRUE(Load(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(records + row.bytes))));
+    const T3DObject& object = Only();
+    // Only the faces the file reaches, in whole or in part, are kept.
+    const uint32_t present = static_cast<uint32_t>((row.bytes + 7) / 8);
+    ASSERT_EQ(object.Faces.size(), present);
+    for (uint32_t f = 0; f < present; ++f) {
+      const uint32_t got[3] = {object.Faces[f].A, object.Faces[f].B, object.Faces[f].C};
+      for (uint32_t k = 0; k < 3; ++k) {
+        // Whole corners read, a corner cut in half its low byte, the rest 0.
+        const size_t at = f * 8 + 2 * k;
+        const uint32_t value = indices[3 * f + k];
+        const uint32_t expected = at + 2 <= row.bytes ? value : at + 1 == row.bytes ? (value & 0xFF) : 0;
+        if (got[k] != expected) FAIL() << "face " << f << " corner " << k << ": " << got[k] << " != " << expected;
+      }
+    }
+  }
+}
+
 TEST_F(MeshRead, TextureCoordinatesAreStoredAsGiven) {
   struct Row {
     const char* name;
@@ -114,7 +159,7 @@ TEST_F(MeshRead, TextureCoordinatesAreStoredAsGiven) {
   const Row rows[] = {
       {"as the file gives them, V not flipped", TexCoordList({0.25f, 0.75f, -1, 2}), {{0.25f, 0.75f}, {-1, 2}}},
       {"data beyond the count", Chunk(0x4140, Cat({U16(1), F32(1), F32(2), F32(3)})), {{1, 2}}},
-      {"entries not reached stay zero", Chunk(0x4140, Cat({U16(2), F32(1), F32(2)})), {{1, 2}, {0, 0}}},
+      {"a count beyond the data keeps the entries present", Chunk(0x4140, Cat({U16(2), F32(1), F32(2)})), {{1, 2}}},
       {"no data", Chunk(0x4140, Bytes{}), {}},
   };
   for (const Row& row : rows) {
@@ -285,6 +330,41 @@ TEST_F(MeshRead, EveryTruncationEndsWithConsistentArrays) {
   EXPECT_EQ(quad.Material->Name, "m");
   EXPECT_EQ(quad.Material->TextureFile, "t.bmp");
   EXPECT_EQ(quad.Material->Shininess, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modelfixtures;
+
+class CountsFromDamagedFiles : public ModelTest {};
+
+// A few bytes per object must not buy megabytes of arrays: counts of 65535
+// with nothing behind them allocate nothing, however many objects claim them.
+TEST_F(CountsFromDamagedFiles, CountsWithoutDataAllocateNothing) {
+  Bytes editor = Chunk(0x3D3E, U32(3));
+  const Bytes claims = Chunk(0x4100, {Chunk(0x4110, U16(65535)), Chunk(0x4120, U16(65535)), Chunk(0x4140, U16(65535))});
+  for (int i = 0; i < 500; ++i) Append(editor, NamedObject("o", {claims}));
+  ASSERT_TRUE(Load(Chunk(0x4D4D, {Chunk(0x3D3D, editor)})));
+  ASSERT_EQ(Model.ObjectCount(), 500);
+  size_t entries = 0;
+  for (int i = 0; i < Model.ObjectCount(); ++i) {
+    const T3DObject& object = *Model.Objects(i);
+    entries += object.Vertices.size() + object.Faces.size() + object.TexCoords.size() + object.Normals.size();
+  }
+  EXPECT_EQ(entries, 0u);
+}
+
+// Lengths that claim more than the file holds do not make a count believable.
+TEST_F(CountsFromDamagedFiles, CountsAreBoundedByTheFileEvenWhenLengthsLie) {
+  const Bytes vertices = ChunkWithLength(0x4110, 0x7FFF0000, Cat({U16(65535), F32(1), F32(2), F32(3)}));
+  const Bytes mesh = ChunkWithLength(0x4100, 0x7FFF1000, vertices);
+  const Bytes object = ChunkWithLength(0x4000, 0x7FFF2000, Cat({Str("o"), mesh}));
+  ASSERT_TRUE(Load(ChunkWithLength(0x4D4D, 0x7FFF3000, object)));
+  ASSERT_EQ(Model.ObjectCount(), 1);
+  EXPECT_EQ(Model.Objects(0)->VertexCount, 1);
+  EXPECT_EQ(Model.Objects(0)->Vertices.size(), 1u);
 }
 
 }  // namespace
