@@ -8,14 +8,18 @@ void T3DObject::CalculateNormals() {
   // the same (ascending face) order as a scan of all faces per vertex would
   // make, so the sums are bit for bit the same at a fraction of the cost.
   // Faces that name a vertex the object does not have are left out.
+  // The sums are kept in Normals itself, which the last pass turns into the
+  // normals in place: no second array of vertex size.
   const size_t vertexCount = Vertices.size();
-  std::vector<TVec3f> sums(vertexCount);
+  Normals.assign(vertexCount, TVec3f{});
   std::vector<int32_t> counts(vertexCount, 0);
+  TVec3f* sums = Normals.data();
+  const TVec3f* vertices = Vertices.data();
   for (const TFace3& face : Faces) {
     if (!FaceInRange(face)) continue;
-    const TVec3f& p0 = Vertices[face.A];
-    const TVec3f& p1 = Vertices[face.B];
-    const TVec3f& p2 = Vertices[face.C];
+    const TVec3f& p0 = vertices[face.A];
+    const TVec3f& p1 = vertices[face.B];
+    const TVec3f& p2 = vertices[face.C];
     TVec3f e1, e2, faceNormal;
     VecSub(p0, p2, e1);
     VecSub(p2, p1, e2);
@@ -35,9 +39,9 @@ void T3DObject::CalculateNormals() {
   }
   // Sum / -Count, then unit length. A vertex no face names divides 0 by +0.0
   // and keeps the resulting not-a-number components.
-  Normals.resize(vertexCount);
   for (size_t v = 0; v < vertexCount; ++v) {
-    VecDivide(sums[v], Normals[v], static_cast<float>(-counts[v]));
-    VecNormalize(Normals[v]);
+    TVec3f& normal = sums[v];
+    VecDivide(normal, normal, static_cast<float>(-counts[v]));
+    VecNormalize(normal);
   }
 }
