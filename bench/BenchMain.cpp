@@ -1,7 +1,9 @@
 // v3ds_bench: loading, normals, texture readers and drawing of the model
 // library, each against a floor in this same binary (and loading against
 // lib3ds and Assimp where they were built in), then one summary table of the
-// ratios and of the peak memory of a fresh process loading each file.
+// ratios and of the peak memory of a fresh process loading each file. Each
+// comparison runs as one benchmark whose operations take turns, so that a
+// shared machine's drifting load falls on both sides of a ratio alike.
 //
 // Options of its own (the rest are Google Benchmark's):
 //   --inputs=FOLDER  where the generated input files go (default: inputs/
@@ -20,10 +22,13 @@
 #include <malloc.h>  // Required for: mallopt()
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,7 @@
 #include "Peers.h"
 #include "Textures.h"
 #include "UglContext.h"
+#include "Verify.h"
 
 namespace {
 
@@ -49,155 +55,162 @@ constexpr int kDrawnModel = 10;
 
 std::string InputFolder;
 
-benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* B) {
-  return B->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-// Keeps the real time of every run by name, so the summary can take ratios.
-// With repetitions it takes their median (Google Benchmark's own when only
-// aggregates are reported).
-class TCollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Reports) override {
-    ConsoleReporter::ReportRuns(Reports);
-    for (const Run& run : Reports) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration) {
-        Times[name].push_back(run.GetAdjustedRealTime());
-      } else if (run.aggregate_name == "median") {
-        Medians[name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  // In milliseconds; 0 when the benchmark did not run.
-  double Ms(const std::string& Name) const {
-    if (auto median = Medians.find(Name); median != Medians.end()) return median->second;
-    auto found = Times.find(Name);
-    if (found == Times.end() || found->second.empty()) return 0.0;
-    std::vector<double> t = found->second;
-    std::sort(t.begin(), t.end());
-    const size_t n = t.size();
-    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> Times;
-  std::map<std::string, double> Medians;
+// Every compared operation runs inside one benchmark with what it is compared
+// against, in turns (A B C, B C A, C A B, ...), so that the load of a shared
+// machine, which drifts, falls on both alike. Each turn's time is kept; the
+// summary takes medians and the median of the per-turn ratios.
+struct TOperation {
+  std::string Name;
+  std::function<bool()> Run;  // false: it failed
 };
 
-std::string Name(const char* Kind, int Objects) { return std::string(Kind) + "/" + std::to_string(Objects); }
+std::map<std::string, std::map<std::string, std::vector<double>>> Samples;  // group -> operation -> ms
+
+double Median(std::vector<double> V) {
+  if (V.empty()) return 0.0;
+  std::sort(V.begin(), V.end());
+  const size_t n = V.size();
+  return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+double SampleMs(const std::string& Group, const std::string& Operation) {
+  return Median(Samples[Group][Operation]);
+}
+
+// Median over turns of A's time over B's time in the same turn.
+double PairedRatio(const std::string& Group, const std::string& A, const std::string& B) {
+  const auto& a = Samples[Group][A];
+  const auto& b = Samples[Group][B];
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  }
+  return Median(ratios);
+}
+
+// Median over turns of A's time less B's time in the same turn.
+double DifferenceMs(const std::string& Group, const std::string& A, const std::string& B) {
+  const auto& a = Samples[Group][A];
+  const auto& b = Samples[Group][B];
+  std::vector<double> differences;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differences.push_back(a[i] - b[i]);
+  return Median(differences);
+}
+
+void RegisterGroup(const std::string& Group, std::vector<TOperation> Operations, int Turns) {
+  benchmark::RegisterBenchmark(Group.c_str(), [Group, Operations](benchmark::State& state) {
+    auto& samples = Samples[Group];
+    std::vector<double> total(Operations.size(), 0.0);
+    size_t turn = 0;
+    for (auto _ : state) {
+      double all = 0.0;
+      for (size_t k = 0; k < Operations.size(); ++k) {
+        const size_t i = (turn + k) % Operations.size();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = Operations[i].Run();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) state.SkipWithError((Operations[i].Name + " failed").c_str());
+        samples[Operations[i].Name].push_back(ms);
+        total[i] += ms;
+        all += ms;
+      }
+      state.SetIterationTime(all / 1000.0);
+      ++turn;
+    }
+    for (size_t i = 0; i < Operations.size(); ++i) {
+      state.counters[Operations[i].Name] = benchmark::Counter(total[i], benchmark::Counter::kAvgIterations);
+    }
+  })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(Turns);
+}
 
 void RegisterLoading() {
   for (int n : kModelSizes) {
     const std::string path = ModelPath(InputFolder, n);
-    Timed(benchmark::RegisterBenchmark(Name("Load/floor", n).c_str(), [path](benchmark::State& state) {
-      for (auto _ : state) {
-        auto objects = bench::LoadFloor(path);
-        benchmark::DoNotOptimize(objects.data());
-        if (objects.empty()) state.SkipWithError("floor read nothing");
-      }
-    }));
-    Timed(benchmark::RegisterBenchmark(Name("Load/LoadFromFile", n).c_str(), [path](benchmark::State& state) {
-      for (auto _ : state) {
-        T3DModel model;
-        if (!model.LoadFromFile(path)) state.SkipWithError("LoadFromFile failed");
-        benchmark::DoNotOptimize(model.ObjectCount());
-      }
-    }));
-    if (bench::HaveLib3ds()) {
-      Timed(benchmark::RegisterBenchmark(Name("Load/lib3ds", n).c_str(), [path](benchmark::State& state) {
-        for (auto _ : state) {
-          if (bench::Lib3dsLoad(path) == 0) state.SkipWithError("lib3ds failed");
-        }
-      }));
-    }
-    if (bench::HaveAssimp()) {
-      Timed(benchmark::RegisterBenchmark(Name("Load/Assimp", n).c_str(), [path](benchmark::State& state) {
-        for (auto _ : state) {
-          if (bench::AssimpLoad(path) == 0) state.SkipWithError("Assimp failed");
-        }
-      }));
-    }
-    Timed(benchmark::RegisterBenchmark(Name("Normals/CalculateNormals", n).c_str(), [path](benchmark::State& state) {
-      T3DModel model;
-      if (!model.LoadFromFile(path)) state.SkipWithError("LoadFromFile failed");
-      for (auto _ : state) {
-        model.CalculateNormals();
-        benchmark::ClobberMemory();
-      }
-    }));
+    const std::string group = "Load/model" + std::to_string(n);
+    const TOperation ours{"LoadFromFile", [path] {
+                            T3DModel model;
+                            return model.LoadFromFile(path) && model.ObjectCount() > 0;
+                          }};
+    const TOperation floor{"floor", [path] {
+                             auto objects = bench::LoadFloor(path);
+                             benchmark::DoNotOptimize(objects.data());
+                             return !objects.empty();
+                           }};
+    RegisterGroup(group, {ours, floor}, n == 1 ? 200 : n == 10 ? 40 : 15);
+    std::vector<TOperation> peers = {ours};
+    if (bench::HaveLib3ds()) peers.push_back({"lib3ds", [path] { return bench::Lib3dsLoad(path) > 0; }});
+    if (bench::HaveAssimp()) peers.push_back({"Assimp", [path] { return bench::AssimpLoad(path) > 0; }});
+    if (peers.size() > 1) RegisterGroup("Peers/model" + std::to_string(n), peers, n == 1 ? 12 : n == 10 ? 5 : 3);
+  }
+  for (int n : kModelSizes) {
+    const std::string path = ModelPath(InputFolder, n);
+    auto model = std::make_shared<T3DModel>();
+    RegisterGroup("Normals/model" + std::to_string(n),
+                  {{"CalculateNormals",
+                    [path, model] {
+                      // Loaded on first use, not at registration.
+                      if (model->ObjectCount() == 0 && !model->LoadFromFile(path)) return false;
+                      model->CalculateNormals();
+                      benchmark::ClobberMemory();
+                      return true;
+                    }}},
+                  n == 1 ? 200 : n == 10 ? 40 : 15);
   }
 }
 
-struct TImage {
-  const char* Kind;
-  const char* File;
-  bool (*Reader)(const std::string&, uint32_t&, bool);
-};
+TOperation UploadAlone(uint16_t Format) {
+  const int side = bench::kImageSide;
+  const int bytesPerPixel = Format == GL_RGBA ? 4 : 3;
+  auto pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(side) * side * bytesPerPixel, 128);
+  return {Format == GL_RGBA ? "UploadTexture-RGBA" : "UploadTexture-RGB", [pixels, side, Format] {
+            GLuint id = UploadTexture(static_cast<uint16_t>(side), static_cast<uint16_t>(side), Format, pixels->data());
+            glDeleteTextures(1, &id);
+            return id != 0;
+          }};
+}
+
+TOperation Reader(const char* Name, bool (*Read)(const std::string&, uint32_t&, bool), const std::string& Path) {
+  return {Name, [Read, Path] {
+            uint32_t id = 0;
+            const bool ok = Read(Path, id, false);
+            glDeleteTextures(1, &id);
+            return ok;
+          }};
+}
 
 void RegisterTextures() {
-  const TImage images[] = {{"BMP", "picture.bmp", TextureFromBMP},
-                           {"JPEG", "picture.jpg", TextureFromJPEG},
-                           {"TGA", "picture.tga", TextureFromTGA},
-                           {"TGA-RLE", "picture_rle.tga", TextureFromTGA}};
-  for (const TImage& image : images) {
-    const std::string path = ImagePath(InputFolder, image.File);
-    auto reader = image.Reader;
-    Timed(benchmark::RegisterBenchmark((std::string("Texture/") + image.Kind).c_str(),
-                                       [path, reader](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                           uint32_t id = 0;
-                                           if (!reader(path, id, false)) state.SkipWithError("reader failed");
-                                           glDeleteTextures(1, &id);
-                                         }
-                                       }));
-  }
-  // Floors of the BMP and TGA readers: the file in memory, one copy of the
-  // pixels, the upload.
   const int side = bench::kImageSide;
   static const std::vector<uint8_t> decoded = bench::MakePictureBgr();
+  constexpr int kTurns = 40;
   const struct {
     const char* Kind;
     const char* File;
+    bool (*Read)(const std::string&, uint32_t&, bool);
     const std::vector<uint8_t>* Decoded;
-  } copies[] = {{"BMP", "picture.bmp", nullptr}, {"TGA", "picture.tga", nullptr}, {"TGA-RLE", "picture_rle.tga", &decoded}};
-  for (const auto& copy : copies) {
-    const std::string path = ImagePath(InputFolder, copy.File);
-    const std::vector<uint8_t>* pixels = copy.Decoded;
-    Timed(benchmark::RegisterBenchmark((std::string("Texture/floor/") + copy.Kind).c_str(),
-                                       [path, pixels, side](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                           if (!bench::ImageCopyAndUploadFloor(path, side, side, 3, pixels, GL_RGB))
-                                             state.SkipWithError("floor failed");
-                                         }
-                                       }));
+  } images[] = {{"BMP", "picture.bmp", TextureFromBMP, nullptr},
+                {"TGA", "picture.tga", TextureFromTGA, nullptr},
+                {"TGA-RLE", "picture_rle.tga", TextureFromTGA, &decoded}};
+  for (const auto& image : images) {
+    const std::string path = ImagePath(InputFolder, image.File);
+    const std::vector<uint8_t>* pixels = image.Decoded;
+    // The floor: the file in memory, one copy of the pixels, the upload.
+    RegisterGroup(std::string("Texture/") + image.Kind,
+                  {Reader("reader", image.Read, path),
+                   {"floor",
+                    [path, pixels, side] { return bench::ImageCopyAndUploadFloor(path, side, side, 3, pixels, GL_RGB); }},
+                   UploadAlone(GL_RGB)},
+                  kTurns);
   }
   const std::string jpeg = ImagePath(InputFolder, "picture.jpg");
-  Timed(benchmark::RegisterBenchmark("Texture/floor/libjpeg-decode", [jpeg](benchmark::State& state) {
-    for (auto _ : state) {
-      if (bench::DecodeJpegFloor(jpeg) == 0) state.SkipWithError("libjpeg failed");
-    }
-  }));
-  Timed(benchmark::RegisterBenchmark("Texture/floor/libjpeg-decode+upload", [jpeg](benchmark::State& state) {
-    for (auto _ : state) {
-      if (!bench::JpegDecodeAndUploadFloor(jpeg)) state.SkipWithError("libjpeg failed");
-    }
-  }));
-  // The upload alone, from a buffer made once.
-  for (const uint16_t format : {uint16_t{GL_RGB}, uint16_t{GL_RGBA}}) {
-    const int bytesPerPixel = format == GL_RGBA ? 4 : 3;
-    Timed(benchmark::RegisterBenchmark(format == GL_RGBA ? "Texture/UploadTexture-RGBA" : "Texture/UploadTexture-RGB",
-                                       [format, bytesPerPixel, side](benchmark::State& state) {
-                                         std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * bytesPerPixel,
-                                                                     128);
-                                         for (auto _ : state) {
-                                           GLuint id = UploadTexture(static_cast<uint16_t>(side),
-                                                                     static_cast<uint16_t>(side), format, pixels.data());
-                                           glDeleteTextures(1, &id);
-                                         }
-                                       }));
-  }
+  RegisterGroup("Texture/JPEG",
+                {Reader("reader", TextureFromJPEG, jpeg),
+                 {"libjpeg-decode", [jpeg] { return bench::DecodeJpegFloor(jpeg) > 0; }},
+                 {"libjpeg-decode+upload", [jpeg] { return bench::JpegDecodeAndUploadFloor(jpeg); }},
+                 UploadAlone(GL_RGBA)},
+                kTurns);
 }
 
 // One frame: clear, draw, wait for the rasteriser to finish.
@@ -209,12 +222,18 @@ void Frame(TDraw&& DrawIt) {
 }
 
 void RegisterDrawing(T3DModel& Drawn) {
-  Timed(benchmark::RegisterBenchmark(Name("Draw/T3DModel::Draw", kDrawnModel).c_str(), [&Drawn](benchmark::State& state) {
-    for (auto _ : state) Frame([&] { Drawn.Draw(); });
-  }));
-  Timed(benchmark::RegisterBenchmark(Name("Draw/bare-loop", kDrawnModel).c_str(), [&Drawn](benchmark::State& state) {
-    for (auto _ : state) Frame([&] { bench::DrawBareLoop(Drawn); });
-  }));
+  RegisterGroup("Draw/model" + std::to_string(kDrawnModel),
+                {{"T3DModel::Draw",
+                  [&Drawn] {
+                    Frame([&] { Drawn.Draw(); });
+                    return true;
+                  }},
+                 {"bare-loop",
+                  [&Drawn] {
+                    Frame([&] { bench::DrawBareLoop(Drawn); });
+                    return true;
+                  }}},
+                24);
 }
 
 // Pixels of the frame that are not the clear colour.
@@ -226,13 +245,13 @@ long CoveredPixels() {
   return covered;
 }
 
-double Ratio(double A, double B) { return B > 0 ? A / B : 0.0; }
-
-void PrintRow(const char* What, const std::string& Measured, const std::string& Against, const std::string& Ratio,
-              const char* Target) {
-  std::printf("| %-44s | %-22s | %-30s | %-10s | %-12s |\n", What, Measured.c_str(), Against.c_str(), Ratio.c_str(),
-              Target);
+void PrintRow(const std::string& What, const std::string& Measured, const std::string& Against,
+              const std::string& Ratio, const char* Target) {
+  std::printf("| %-46s | %-20s | %-34s | %-12s | %-8s |\n", What.c_str(), Measured.c_str(), Against.c_str(),
+              Ratio.c_str(), Target);
 }
+
+double Ratio(double A, double B) { return B > 0 ? A / B : 0.0; }
 
 std::string Fmt(const char* Format, double Value) {
   char text[64];
@@ -242,29 +261,29 @@ std::string Fmt(const char* Format, double Value) {
 std::string Msf(double Ms) { return Fmt(Ms < 10 ? "%.2f ms" : "%.1f ms", Ms); }
 std::string Xf(double X) { return Fmt(X < 10 ? "%.2fx" : "%.1fx", X); }
 
-void PrintSummary(const TCollectingReporter& R, long Covered, const std::string& Gl) {
-  std::printf("\nSummary (median real time per operation; ratios from this run)\n");
-  std::printf("OpenGL: %s, %dx%d offscreen\n\n", Gl.c_str(), kViewWidth, kViewHeight);
+void PrintSummary(long Covered, const std::string& Gl, const std::string& Textures) {
+  std::printf("\nSummary: medians over turns; a ratio is the median of the ratios within each turn.\n");
+  std::printf("OpenGL: %s, %dx%d offscreen\n", Gl.c_str(), kViewWidth, kViewHeight);
+  std::printf("Textures read back: %s\n\n", Textures.c_str());
   PrintRow("what", "measured", "against", "ratio", "target");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(24, '-').c_str(),
-              std::string(32, '-').c_str(), std::string(12, '-').c_str(), std::string(14, '-').c_str());
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(22, '-').c_str(),
+              std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(10, '-').c_str());
   for (int n : kModelSizes) {
-    const double ours = R.Ms(Name("Load/LoadFromFile", n));
-    const double floor = R.Ms(Name("Load/floor", n));
     const std::string file = "model" + std::to_string(n) + ".3ds";
-    PrintRow(("LoadFromFile+normals " + file).c_str(), Msf(ours), "in-memory floor " + Msf(floor),
-             Xf(Ratio(ours, floor)), n == 30 ? "<= 3x" : "");
+    const std::string load = "Load/model" + std::to_string(n), peers = "Peers/model" + std::to_string(n);
+    PrintRow("LoadFromFile+normals, " + file, Msf(SampleMs(load, "LoadFromFile")),
+             "in-memory floor " + Msf(SampleMs(load, "floor")), Xf(PairedRatio(load, "LoadFromFile", "floor")),
+             n == 30 ? "<= 3x" : "");
     if (bench::HaveLib3ds()) {
-      const double peer = R.Ms(Name("Load/lib3ds", n));
-      PrintRow(("  lib3ds " + file).c_str(), Msf(peer), "LoadFromFile+normals", Xf(Ratio(peer, ours)) + " slower",
-               n == 30 ? ">= 8x" : "");
+      PrintRow("  lib3ds, " + file, Msf(SampleMs(peers, "lib3ds")), "LoadFromFile " + Msf(SampleMs(peers, "LoadFromFile")),
+               Xf(PairedRatio(peers, "lib3ds", "LoadFromFile")) + " slower", n == 30 ? ">= 8x" : "");
     }
     if (bench::HaveAssimp()) {
-      const double peer = R.Ms(Name("Load/Assimp", n));
-      PrintRow(("  Assimp " + file).c_str(), Msf(peer), "LoadFromFile+normals", Xf(Ratio(peer, ours)) + " slower",
-               n == 30 ? ">= 20x" : "");
+      PrintRow("  Assimp, " + file, Msf(SampleMs(peers, "Assimp")), "LoadFromFile " + Msf(SampleMs(peers, "LoadFromFile")),
+               Xf(PairedRatio(peers, "Assimp", "LoadFromFile")) + " slower", n == 30 ? ">= 20x" : "");
     }
-    PrintRow(("  CalculateNormals " + file).c_str(), Msf(R.Ms(Name("Normals/CalculateNormals", n))), "", "", "");
+    PrintRow("  CalculateNormals alone, " + file, Msf(SampleMs("Normals/model" + std::to_string(n), "CalculateNormals")),
+             "", "", "");
   }
   const std::string helper = bench::ExecutableFolder() + "/bench_loadonce";
   const bench::TPeakMemory empty = bench::RunLoadOnce(helper, {});
@@ -273,37 +292,37 @@ void PrintSummary(const TCollectingReporter& R, long Covered, const std::string&
     const double peak = static_cast<double>(run.PeakBytes), arrays = static_cast<double>(run.ArrayBytes);
     const double base = static_cast<double>(empty.PeakBytes);
     const double mib = 1024.0 * 1024.0;
-    PrintRow(("peak RSS of a process loading model" + std::to_string(n) + ".3ds").c_str(), Fmt("%.1f MiB", peak / mib),
+    PrintRow("peak RSS, fresh process loading model" + std::to_string(n) + ".3ds", Fmt("%.1f MiB", peak / mib),
              Fmt("arrays kept %.1f MiB", arrays / mib), Xf(Ratio(peak, arrays)), n == 30 ? "<= 1.5x" : "");
     PrintRow("  less the peak RSS of one loading nothing", Fmt("%.1f MiB", (peak - base) / mib),
              Fmt("(that one: %.1f MiB)", base / mib), Xf(Ratio(peak - base, arrays)), "");
-    PrintRow("  its LoadFromFile+normals, first and only", Msf(run.LoadMs), "page faults included", "", "");
+    PrintRow("  its one LoadFromFile+normals", Msf(run.LoadMs), "page faults included", "", "");
   }
-  const double draw = R.Ms(Name("Draw/T3DModel::Draw", kDrawnModel));
-  const double bare = R.Ms(Name("Draw/bare-loop", kDrawnModel));
-  PrintRow("T3DModel::Draw model10.3ds, one frame", Msf(draw), "bare glBegin loop " + Msf(bare), Xf(Ratio(draw, bare)),
+  const std::string draw = "Draw/model" + std::to_string(kDrawnModel);
+  PrintRow("T3DModel::Draw, model10.3ds, one frame", Msf(SampleMs(draw, "T3DModel::Draw")),
+           "bare glBegin loop " + Msf(SampleMs(draw, "bare-loop")), Xf(PairedRatio(draw, "T3DModel::Draw", "bare-loop")),
            "<= 1.15x");
-  std::printf("| %-44s | %-22s | %-30s | %-10s | %-12s |\n", "  (frame covers)", Fmt("%.0f pixels", static_cast<double>(Covered)).c_str(),
-              ("of " + std::to_string(kViewWidth * kViewHeight)).c_str(), "", "");
-  const double uploadRgb = R.Ms("Texture/UploadTexture-RGB");
-  const double uploadRgba = R.Ms("Texture/UploadTexture-RGBA");
-  const double jpeg = R.Ms("Texture/JPEG");
-  const double decode = R.Ms("Texture/floor/libjpeg-decode");
-  const double decodeUpload = R.Ms("Texture/floor/libjpeg-decode+upload");
-  PrintRow("TextureFromJPEG 1024x1024 (with upload)", Msf(jpeg), "libjpeg decode+upload " + Msf(decodeUpload),
-           Xf(Ratio(jpeg, decodeUpload)), "");
-  PrintRow("  less the RGBA upload alone", Msf(jpeg - uploadRgba), "libjpeg decode " + Msf(decode),
-           Xf(Ratio(jpeg - uploadRgba, decode)), "<= 1.5x");
+  PrintRow("  (pixels the frame covers)", Fmt("%.0f", static_cast<double>(Covered)),
+           "of " + std::to_string(kViewWidth * kViewHeight), "", "");
+  const std::string jpeg = "Texture/JPEG";
+  PrintRow("TextureFromJPEG 1024x1024, with upload", Msf(SampleMs(jpeg, "reader")),
+           "libjpeg decode+upload " + Msf(SampleMs(jpeg, "libjpeg-decode+upload")),
+           Xf(PairedRatio(jpeg, "reader", "libjpeg-decode+upload")), "");
+  // The readers' own part: each turn's time less the same turn's upload of a
+  // picture of the same size; medians of those differences.
+  PrintRow("  less the RGBA upload alone (" + Msf(SampleMs(jpeg, "UploadTexture-RGBA")) + ")",
+           Msf(DifferenceMs(jpeg, "reader", "UploadTexture-RGBA")), "libjpeg decode " + Msf(SampleMs(jpeg, "libjpeg-decode")),
+           Xf(Ratio(DifferenceMs(jpeg, "reader", "UploadTexture-RGBA"), SampleMs(jpeg, "libjpeg-decode"))), "<= 1.5x");
   for (const char* kind : {"BMP", "TGA", "TGA-RLE"}) {
-    const double reader = R.Ms(std::string("Texture/") + kind);
-    const double floor = R.Ms(std::string("Texture/floor/") + kind);
-    const std::string readerName = std::string(kind) == "BMP" ? "TextureFromBMP" : "TextureFromTGA";
-    PrintRow((readerName + " " + kind + " 1024x1024 (with upload)").c_str(),
-             Msf(reader), "read+copy+upload " + Msf(floor), Xf(Ratio(reader, floor)), "~1x");
-    PrintRow("  less the RGB upload alone", Msf(reader - uploadRgb), "read+copy " + Msf(floor - uploadRgb),
-             Xf(Ratio(reader - uploadRgb, floor - uploadRgb)), "");
+    const std::string group = std::string("Texture/") + kind;
+    const std::string reader = std::string(kind) == "BMP" ? "TextureFromBMP" : "TextureFromTGA";
+    PrintRow(reader + " " + kind + " 1024x1024, with upload", Msf(SampleMs(group, "reader")),
+             "read+copy+upload " + Msf(SampleMs(group, "floor")), Xf(PairedRatio(group, "reader", "floor")), "~1x");
+    const double own = DifferenceMs(group, "reader", "UploadTexture-RGB");
+    const double copy = DifferenceMs(group, "floor", "UploadTexture-RGB");
+    PrintRow("  less the RGB upload alone (" + Msf(SampleMs(group, "UploadTexture-RGB")) + ")", Msf(own),
+             "read+copy " + Msf(copy), Xf(Ratio(own, copy)), "");
   }
-  PrintRow("UploadTexture 1024x1024 RGB / RGBA", Msf(uploadRgb) + " / " + Msf(uploadRgba), "", "", "");
 }
 
 // Grows the heap by Megabytes, touching every page, and gives it back to
@@ -363,13 +382,13 @@ int main(int argc, char** argv) {
   }
   Frame([&] { drawn.Draw(); });
   const long covered = CoveredPixels();
+  const std::string textures = bench::VerifyTextures(InputFolder);
 
   RegisterLoading();
   RegisterTextures();
   RegisterDrawing(drawn);
-  TCollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter, covered, gl.Describe());
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary(covered, gl.Describe(), textures);
   benchmark::Shutdown();
   return 0;
 }

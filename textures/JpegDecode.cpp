@@ -8,8 +8,6 @@
 
 #include <csetjmp>  // Required for: setjmp(), longjmp(), jmp_buf
 #include <cstdio>   // jpeglib.h needs FILE
-#include <new>      // Required for: std::bad_alloc
-#include <vector>
 
 #include <jerror.h>   // Required for: JWRN_HIT_MARKER, JWRN_JPEG_EOF
 #include <jpeglib.h>  // Required for: jpeg_create_decompress(), jpeg_read_header(), jpeg_read_scanlines(), ...
@@ -63,40 +61,35 @@ bool GuardedReadHeader(TJpegState* State, const uint8_t* Data, size_t Size) {
   return true;
 }
 
-// The rows as libjpeg delivers them (top first), each into its place from the
-// bottom of Rgba. Any libjpeg error leaves by longjmp.
-bool DecodeRows(TJpegState* State, uint8_t* Rgba, uint8_t* Row) {
+// The rows as libjpeg delivers them (top first), each straight into its place
+// from the bottom of Rgba: libjpeg-turbo's RGBA output gives the same red,
+// green and blue as its RGB output, with 255 for alpha, so no row is copied.
+// Any libjpeg error leaves by longjmp.
+bool DecodeRows(TJpegState* State, uint8_t* Rgba) {
   jpeg_decompress_struct* info = &State->Info;
   const JDIMENSION width = info->image_width;
   const JDIMENSION height = info->image_height;
-  info->out_color_space = JCS_RGB;
+  info->out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(info);
-  if (info->output_width != width || info->output_height != height || info->output_components != 3) {
+  if (info->output_width != width || info->output_height != height || info->output_components != 4) {
     std::snprintf(State->Message, sizeof State->Message, "decoder output does not match the header");
     return false;
   }
-  JSAMPROW rows[1] = {Row};
   while (info->output_scanline < height) {
     const size_t y = info->output_scanline;
+    JSAMPROW rows[1] = {Rgba + (static_cast<size_t>(height) - 1 - y) * width * 4};
     if (jpeg_read_scanlines(info, rows, 1) != 1) {
       std::snprintf(State->Message, sizeof State->Message, "decoder delivered no scanline");
       return false;
-    }
-    uint8_t* out = Rgba + (static_cast<size_t>(height) - 1 - y) * width * 4;
-    for (size_t x = 0; x < width; ++x, out += 4) {
-      out[0] = Row[3 * x];
-      out[1] = Row[3 * x + 1];
-      out[2] = Row[3 * x + 2];
-      out[3] = 255;
     }
   }
   jpeg_finish_decompress(info);
   return true;
 }
 
-bool GuardedDecode(TJpegState* State, uint8_t* Rgba, uint8_t* Row) {
+bool GuardedDecode(TJpegState* State, uint8_t* Rgba) {
   if (setjmp(State->Jump) != 0) return false;
-  return DecodeRows(State, Rgba, Row);
+  return DecodeRows(State, Rgba);
 }
 
 }  // namespace
@@ -133,14 +126,7 @@ uint32_t TJpegDecoder::Width() const { return State->Info.image_width; }
 uint32_t TJpegDecoder::Height() const { return State->Info.image_height; }
 
 bool TJpegDecoder::Decode(uint8_t* Rgba) {
-  std::vector<uint8_t> row;
-  try {
-    row.resize(static_cast<size_t>(Width()) * 3);
-  } catch (const std::bad_alloc&) {
-    LastError = "no memory for a row";
-    return false;
-  }
-  if (!GuardedDecode(State.get(), Rgba, row.data())) {
+  if (!GuardedDecode(State.get(), Rgba)) {
     LastError = State->Message;
     return false;
   }

@@ -15,7 +15,8 @@ uint64_t MaxRlePixels(size_t PackedSize, int BytesPerPixel);
 // 4) bytes at Pixels, blue-green-red(-alpha) turned red-green-blue(-alpha).
 // Reads only inside Packed and writes only inside the PixelCount pixels; a
 // packet that runs past the last pixel is cut there. False when the packed
-// data ends before the last pixel (the pixels not reached are untouched).
+// data ends before the last pixel (the pixels not reached are untouched), and
+// for any other BytesPerPixel (nothing is written then).
 bool DecodeTgaRle(const uint8_t* Packed, size_t PackedSize, uint8_t* Pixels, uint64_t PixelCount,
                   int BytesPerPixel);
 
