@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmark (Release, no sanitizers) and runs it: LoadFromFile,
+# CalculateNormals, the texture readers and T3DModel::Draw against their floors
+# in the same binary and loading against lib3ds and Assimp, then a summary
+# table of the ratios and of peak memory. Inputs are generated into the build
+# tree. Extra arguments go to the benchmark (Google Benchmark's --benchmark_*
+# flags, --inputs=FOLDER, --prefault_mb=N).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh lib3ds-dev libassimp-dev libbenchmark-dev
+
+build=build/bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DV3DS_BENCH=ON -DV3DS_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target v3ds_bench bench_loadonce
+
+# Mesa's software rasteriser, never a GPU driver; no display is needed.
+export LIBGL_ALWAYS_SOFTWARE=1
+"$build/bench/v3ds_bench" "$@"
