@@ -1,6 +1,8 @@
 // inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
 // prints what the model holds as one JSON document, without a display. It runs
 // in the folder that holds FILE, so texture names resolve next to the model.
+// inspect3ds --chunks FILE: prints the file's chunk tree as the loader's walk
+// meets it, one chunk a line, with damaged and skipped chunks marked.
 // Exit status: 0 loaded, 1 not loaded, 2 usage error.
 #include <unistd.h>  // Required for: chdir()
 
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChunkTree.h"
 #include "FloatControl.h"
 #include "JsonWriter.h"
 #include "MessageBox.h"
@@ -22,10 +25,11 @@ struct TMessage {
 
 struct TOptions {
   bool Full = false;
+  bool Chunks = false;
   std::string File;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--full] FILE\n"); }
+void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--full | --chunks] FILE\n"); }
 
 // False on a usage error.
 bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
@@ -35,6 +39,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
     const std::string argument = Argv[i];
     if (!optionsEnded && argument == "--full") {
       Options.Full = true;
+    } else if (!optionsEnded && argument == "--chunks") {
+      Options.Chunks = true;
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -46,7 +52,7 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       haveFile = true;
     }
   }
-  return haveFile;
+  return haveFile && !(Options.Full && Options.Chunks);
 }
 
 void WriteVec(TJsonWriter& Json, const TVec3f& V) {
@@ -180,6 +186,29 @@ bool LoadBesideTheModel(T3DModel& Model, const std::string& FileName) {
   return Model.LoadFromFile(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
 }
 
+// --chunks: the tree on standard output, why nothing could be shown on
+// standard error.
+int PrintChunkTree(const std::string& FileName) {
+  const TChunkTreeSummary summary = WalkChunkTree(FileName, [](const TChunkLine& Line) {
+    const std::string text = FormatChunkLine(Line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  });
+  switch (summary.Result) {
+    case TChunkTreeResult::NotOpened:
+      std::fprintf(stderr, "inspect3ds: cannot open %s\n", FileName.c_str());
+      return 1;
+    case TChunkTreeResult::NotMain:
+      std::fprintf(stderr, "inspect3ds: %s does not start with a main chunk (4D4D); the viewer loads nothing\n",
+                   FileName.c_str());
+      return 1;
+    case TChunkTreeResult::Loaded:
+      break;
+  }
+  std::printf("%s\n", FormatSummary(summary).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +221,7 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
+  if (options.Chunks) return PrintChunkTree(options.File);
   SetFloatingPointEnvironment();
 
   std::vector<TMessage> messages;
