@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +65,11 @@ struct TOperation {
   std::function<bool()> Run;  // false: it failed
 };
 
-std::map<std::string, std::map<std::string, std::vector<double>>> Samples;  // group -> operation -> ms
+// Each turn's time of each operation, by clock: wall time, and the CPU time of
+// the whole process (the rasteriser's threads included), which a machine
+// shared with other work disturbs far less.
+enum TClock { kWall = 0, kCpu = 1 };
+std::map<std::string, std::map<std::string, std::vector<double>>> Samples[2];  // group -> operation -> ms
 
 double Median(std::vector<double> V) {
   if (V.empty()) return 0.0;
@@ -73,14 +78,14 @@ double Median(std::vector<double> V) {
   return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
 }
 
-double SampleMs(const std::string& Group, const std::string& Operation) {
-  return Median(Samples[Group][Operation]);
+double SampleMs(const std::string& Group, const std::string& Operation, TClock Clock = kWall) {
+  return Median(Samples[Clock][Group][Operation]);
 }
 
 // Median over turns of A's time over B's time in the same turn.
-double PairedRatio(const std::string& Group, const std::string& A, const std::string& B) {
-  const auto& a = Samples[Group][A];
-  const auto& b = Samples[Group][B];
+double PairedRatio(const std::string& Group, const std::string& A, const std::string& B, TClock Clock) {
+  const auto& a = Samples[Clock][Group][A];
+  const auto& b = Samples[Clock][Group][B];
   std::vector<double> ratios;
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
     if (b[i] > 0) ratios.push_back(a[i] / b[i]);
@@ -89,28 +94,37 @@ double PairedRatio(const std::string& Group, const std::string& A, const std::st
 }
 
 // Median over turns of A's time less B's time in the same turn.
-double DifferenceMs(const std::string& Group, const std::string& A, const std::string& B) {
-  const auto& a = Samples[Group][A];
-  const auto& b = Samples[Group][B];
+double DifferenceMs(const std::string& Group, const std::string& A, const std::string& B, TClock Clock) {
+  const auto& a = Samples[Clock][Group][A];
+  const auto& b = Samples[Clock][Group][B];
   std::vector<double> differences;
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differences.push_back(a[i] - b[i]);
   return Median(differences);
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void RegisterGroup(const std::string& Group, std::vector<TOperation> Operations, int Turns) {
   benchmark::RegisterBenchmark(Group.c_str(), [Group, Operations](benchmark::State& state) {
-    auto& samples = Samples[Group];
+    auto& wall = Samples[kWall][Group];
+    auto& cpu = Samples[kCpu][Group];
     std::vector<double> total(Operations.size(), 0.0);
     size_t turn = 0;
     for (auto _ : state) {
       double all = 0.0;
       for (size_t k = 0; k < Operations.size(); ++k) {
         const size_t i = (turn + k) % Operations.size();
+        const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const bool ok = Operations[i].Run();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        cpu[Operations[i].Name].push_back(ProcessCpuMs() - cpuStart);
         if (!ok) state.SkipWithError((Operations[i].Name + " failed").c_str());
-        samples[Operations[i].Name].push_back(ms);
+        wall[Operations[i].Name].push_back(ms);
         total[i] += ms;
         all += ms;
       }
@@ -246,9 +260,9 @@ long CoveredPixels() {
 }
 
 void PrintRow(const std::string& What, const std::string& Measured, const std::string& Against,
-              const std::string& Ratio, const char* Target) {
-  std::printf("| %-46s | %-20s | %-34s | %-12s | %-8s |\n", What.c_str(), Measured.c_str(), Against.c_str(),
-              Ratio.c_str(), Target);
+              const std::string& Wall, const std::string& Cpu, const char* Target) {
+  std::printf("| %-44s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", What.c_str(), Measured.c_str(), Against.c_str(),
+              Wall.c_str(), Cpu.c_str(), Target);
 }
 
 double Ratio(double A, double B) { return B > 0 ? A / B : 0.0; }
@@ -261,29 +275,35 @@ std::string Fmt(const char* Format, double Value) {
 std::string Msf(double Ms) { return Fmt(Ms < 10 ? "%.2f ms" : "%.1f ms", Ms); }
 std::string Xf(double X) { return Fmt(X < 10 ? "%.2fx" : "%.1fx", X); }
 
+// One comparison of operation A with B of the same group.
+void Compare(const std::string& What, const std::string& Group, const std::string& A, const std::string& AgainstText,
+             const std::string& B, const char* Target, const std::string& Suffix = "") {
+  PrintRow(What, Msf(SampleMs(Group, A)), AgainstText + " " + Msf(SampleMs(Group, B)),
+           Xf(PairedRatio(Group, A, B, kWall)) + Suffix, Xf(PairedRatio(Group, A, B, kCpu)) + Suffix, Target);
+}
+
 void PrintSummary(long Covered, const std::string& Gl, const std::string& Textures) {
-  std::printf("\nSummary: medians over turns; a ratio is the median of the ratios within each turn.\n");
+  std::printf("\nSummary. Times are medians over turns (wall clock); a ratio is the median of the ratios within\n");
+  std::printf("each turn, by wall clock and by the process's CPU time.\n");
   std::printf("OpenGL: %s, %dx%d offscreen\n", Gl.c_str(), kViewWidth, kViewHeight);
   std::printf("Textures read back: %s\n\n", Textures.c_str());
-  PrintRow("what", "measured", "against", "ratio", "target");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(22, '-').c_str(),
-              std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(10, '-').c_str());
+  PrintRow("what", "measured", "against", "ratio, wall", "ratio, CPU", "target");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(20, '-').c_str(),
+              std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(14, '-').c_str(),
+              std::string(10, '-').c_str());
   for (int n : kModelSizes) {
     const std::string file = "model" + std::to_string(n) + ".3ds";
     const std::string load = "Load/model" + std::to_string(n), peers = "Peers/model" + std::to_string(n);
-    PrintRow("LoadFromFile+normals, " + file, Msf(SampleMs(load, "LoadFromFile")),
-             "in-memory floor " + Msf(SampleMs(load, "floor")), Xf(PairedRatio(load, "LoadFromFile", "floor")),
-             n == 30 ? "<= 3x" : "");
+    Compare("LoadFromFile+normals, " + file, load, "LoadFromFile", "in-memory floor", "floor", n == 30 ? "<= 3x" : "");
     if (bench::HaveLib3ds()) {
-      PrintRow("  lib3ds, " + file, Msf(SampleMs(peers, "lib3ds")), "LoadFromFile " + Msf(SampleMs(peers, "LoadFromFile")),
-               Xf(PairedRatio(peers, "lib3ds", "LoadFromFile")) + " slower", n == 30 ? ">= 8x" : "");
+      Compare("  lib3ds, " + file, peers, "lib3ds", "LoadFromFile", "LoadFromFile", n == 30 ? ">= 8x" : "", " slower");
     }
     if (bench::HaveAssimp()) {
-      PrintRow("  Assimp, " + file, Msf(SampleMs(peers, "Assimp")), "LoadFromFile " + Msf(SampleMs(peers, "LoadFromFile")),
-               Xf(PairedRatio(peers, "Assimp", "LoadFromFile")) + " slower", n == 30 ? ">= 20x" : "");
+      Compare("  Assimp, " + file, peers, "Assimp", "LoadFromFile", "LoadFromFile", n == 30 ? ">= 20x" : "", " slower");
     }
-    PrintRow("  CalculateNormals alone, " + file, Msf(SampleMs("Normals/model" + std::to_string(n), "CalculateNormals")),
-             "", "", "");
+    const std::string normals = "Normals/model" + std::to_string(n);
+    PrintRow("  CalculateNormals alone, " + file, Msf(SampleMs(normals, "CalculateNormals")),
+             "CPU " + Msf(SampleMs(normals, "CalculateNormals", kCpu)), "", "", "");
   }
   const std::string helper = bench::ExecutableFolder() + "/bench_loadonce";
   const bench::TPeakMemory empty = bench::RunLoadOnce(helper, {});
@@ -293,35 +313,41 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
     const double base = static_cast<double>(empty.PeakBytes);
     const double mib = 1024.0 * 1024.0;
     PrintRow("peak RSS, fresh process loading model" + std::to_string(n) + ".3ds", Fmt("%.1f MiB", peak / mib),
-             Fmt("arrays kept %.1f MiB", arrays / mib), Xf(Ratio(peak, arrays)), n == 30 ? "<= 1.5x" : "");
+             Fmt("arrays kept %.1f MiB", arrays / mib), Xf(Ratio(peak, arrays)), "", n == 30 ? "<= 1.5x" : "");
     PrintRow("  less the peak RSS of one loading nothing", Fmt("%.1f MiB", (peak - base) / mib),
-             Fmt("(that one: %.1f MiB)", base / mib), Xf(Ratio(peak - base, arrays)), "");
-    PrintRow("  its one LoadFromFile+normals", Msf(run.LoadMs), "page faults included", "", "");
+             Fmt("(that one: %.1f MiB)", base / mib), Xf(Ratio(peak - base, arrays)), "", "");
+    PrintRow("  its one LoadFromFile+normals", Msf(run.LoadMs), "page faults included", "", "", "");
   }
   const std::string draw = "Draw/model" + std::to_string(kDrawnModel);
-  PrintRow("T3DModel::Draw, model10.3ds, one frame", Msf(SampleMs(draw, "T3DModel::Draw")),
-           "bare glBegin loop " + Msf(SampleMs(draw, "bare-loop")), Xf(PairedRatio(draw, "T3DModel::Draw", "bare-loop")),
-           "<= 1.15x");
+  Compare("T3DModel::Draw, model10.3ds, one frame", draw, "T3DModel::Draw", "bare glBegin loop", "bare-loop", "<= 1.15x");
   PrintRow("  (pixels the frame covers)", Fmt("%.0f", static_cast<double>(Covered)),
-           "of " + std::to_string(kViewWidth * kViewHeight), "", "");
+           "of " + std::to_string(kViewWidth * kViewHeight), "", "", "");
   const std::string jpeg = "Texture/JPEG";
-  PrintRow("TextureFromJPEG 1024x1024, with upload", Msf(SampleMs(jpeg, "reader")),
-           "libjpeg decode+upload " + Msf(SampleMs(jpeg, "libjpeg-decode+upload")),
-           Xf(PairedRatio(jpeg, "reader", "libjpeg-decode+upload")), "");
+  Compare("TextureFromJPEG 1024x1024, with upload", jpeg, "reader", "libjpeg decode+upload", "libjpeg-decode+upload", "");
   // The readers' own part: each turn's time less the same turn's upload of a
   // picture of the same size; medians of those differences.
-  PrintRow("  less the RGBA upload alone (" + Msf(SampleMs(jpeg, "UploadTexture-RGBA")) + ")",
-           Msf(DifferenceMs(jpeg, "reader", "UploadTexture-RGBA")), "libjpeg decode " + Msf(SampleMs(jpeg, "libjpeg-decode")),
-           Xf(Ratio(DifferenceMs(jpeg, "reader", "UploadTexture-RGBA"), SampleMs(jpeg, "libjpeg-decode"))), "<= 1.5x");
+  auto ownPart = [](const std::string& Group, const std::string& Upload, const std::string& Floor, bool FloorHasUpload,
+                    TClock Clock) {
+    const double own = DifferenceMs(Group, "reader", Upload, Clock);
+    const double floor = FloorHasUpload ? DifferenceMs(Group, Floor, Upload, Clock) : SampleMs(Group, Floor, Clock);
+    return std::make_pair(own, floor);
+  };
+  {
+    const auto wall = ownPart(jpeg, "UploadTexture-RGBA", "libjpeg-decode", false, kWall);
+    const auto cpu = ownPart(jpeg, "UploadTexture-RGBA", "libjpeg-decode", false, kCpu);
+    PrintRow("  less the RGBA upload alone (" + Msf(SampleMs(jpeg, "UploadTexture-RGBA")) + ")", Msf(wall.first),
+             "libjpeg decode " + Msf(wall.second), Xf(Ratio(wall.first, wall.second)),
+             Xf(Ratio(cpu.first, cpu.second)), "<= 1.5x");
+  }
   for (const char* kind : {"BMP", "TGA", "TGA-RLE"}) {
     const std::string group = std::string("Texture/") + kind;
     const std::string reader = std::string(kind) == "BMP" ? "TextureFromBMP" : "TextureFromTGA";
-    PrintRow(reader + " " + kind + " 1024x1024, with upload", Msf(SampleMs(group, "reader")),
-             "read+copy+upload " + Msf(SampleMs(group, "floor")), Xf(PairedRatio(group, "reader", "floor")), "~1x");
-    const double own = DifferenceMs(group, "reader", "UploadTexture-RGB");
-    const double copy = DifferenceMs(group, "floor", "UploadTexture-RGB");
-    PrintRow("  less the RGB upload alone (" + Msf(SampleMs(group, "UploadTexture-RGB")) + ")", Msf(own),
-             "read+copy " + Msf(copy), Xf(Ratio(own, copy)), "");
+    Compare(reader + " " + kind + " 1024x1024, with upload", group, "reader", "read+copy+upload", "floor", "~1x");
+    const auto wall = ownPart(group, "UploadTexture-RGB", "floor", true, kWall);
+    const auto cpu = ownPart(group, "UploadTexture-RGB", "floor", true, kCpu);
+    PrintRow("  less the RGB upload alone (" + Msf(SampleMs(group, "UploadTexture-RGB")) + ")", Msf(wall.first),
+             "read+copy " + Msf(wall.second), Xf(Ratio(wall.first, wall.second)), Xf(Ratio(cpu.first, cpu.second)),
+             "");
   }
 }
 
