@@ -40,6 +40,7 @@
 #include "PeakMemory.h"
 #include "Peers.h"
 #include "Textures.h"
+#include "MipmapSwitch.h"
 #include "UglContext.h"
 #include "Verify.h"
 
@@ -91,15 +92,6 @@ double PairedRatio(const std::string& Group, const std::string& A, const std::st
     if (b[i] > 0) ratios.push_back(a[i] / b[i]);
   }
   return Median(ratios);
-}
-
-// Median over turns of A's time less B's time in the same turn.
-double DifferenceMs(const std::string& Group, const std::string& A, const std::string& B, TClock Clock) {
-  const auto& a = Samples[Clock][Group][A];
-  const auto& b = Samples[Clock][Group][B];
-  std::vector<double> differences;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differences.push_back(a[i] - b[i]);
-  return Median(differences);
 }
 
 double ProcessCpuMs() {
@@ -186,10 +178,16 @@ TOperation UploadAlone(uint16_t Format) {
           }};
 }
 
-TOperation Reader(const char* Name, bool (*Read)(const std::string&, uint32_t&, bool), const std::string& Path) {
-  return {Name, [Read, Path] {
+// A reader with its upload, or with GLU's mipmap building switched off (its
+// own work: reading, decoding, turning pixels, and the few cheap texture
+// calls around the upload).
+TOperation Reader(const char* Name, bool (*Read)(const std::string&, uint32_t&, bool), const std::string& Path,
+                  bool Mipmaps = true) {
+  return {Name, [Read, Path, Mipmaps] {
             uint32_t id = 0;
+            bench::BuildMipmaps = Mipmaps;
             const bool ok = Read(Path, id, false);
+            bench::BuildMipmaps = true;
             glDeleteTextures(1, &id);
             return ok;
           }};
@@ -217,13 +215,23 @@ void RegisterTextures() {
                     [path, pixels, side] { return bench::ImageCopyAndUploadFloor(path, side, side, 3, pixels, GL_RGB); }},
                    UploadAlone(GL_RGB)},
                   kTurns);
+    RegisterGroup(std::string("TextureOwn/") + image.Kind,
+                  {Reader("reader", image.Read, path, false),
+                   {"floor",
+                    [path, pixels, side] {
+                      return bench::ImageCopyAndUploadFloor(path, side, side, 3, pixels, GL_RGB, false);
+                    }}},
+                  kTurns);
   }
   const std::string jpeg = ImagePath(InputFolder, "picture.jpg");
   RegisterGroup("Texture/JPEG",
                 {Reader("reader", TextureFromJPEG, jpeg),
-                 {"libjpeg-decode", [jpeg] { return bench::DecodeJpegFloor(jpeg) > 0; }},
                  {"libjpeg-decode+upload", [jpeg] { return bench::JpegDecodeAndUploadFloor(jpeg); }},
                  UploadAlone(GL_RGBA)},
+                kTurns);
+  RegisterGroup("TextureOwn/JPEG",
+                {Reader("reader", TextureFromJPEG, jpeg, false),
+                 {"libjpeg-decode", [jpeg] { return bench::DecodeJpegFloor(jpeg) > 0; }}},
                 kTurns);
 }
 
@@ -324,31 +332,16 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
            "of " + std::to_string(kViewWidth * kViewHeight), "", "", "");
   const std::string jpeg = "Texture/JPEG";
   Compare("TextureFromJPEG 1024x1024, with upload", jpeg, "reader", "libjpeg decode+upload", "libjpeg-decode+upload", "");
-  // The readers' own part: each turn's time less the same turn's upload of a
-  // picture of the same size; medians of those differences.
-  auto ownPart = [](const std::string& Group, const std::string& Upload, const std::string& Floor, bool FloorHasUpload,
-                    TClock Clock) {
-    const double own = DifferenceMs(Group, "reader", Upload, Clock);
-    const double floor = FloorHasUpload ? DifferenceMs(Group, Floor, Upload, Clock) : SampleMs(Group, Floor, Clock);
-    return std::make_pair(own, floor);
-  };
-  {
-    const auto wall = ownPart(jpeg, "UploadTexture-RGBA", "libjpeg-decode", false, kWall);
-    const auto cpu = ownPart(jpeg, "UploadTexture-RGBA", "libjpeg-decode", false, kCpu);
-    PrintRow("  less the RGBA upload alone (" + Msf(SampleMs(jpeg, "UploadTexture-RGBA")) + ")", Msf(wall.first),
-             "libjpeg decode " + Msf(wall.second), Xf(Ratio(wall.first, wall.second)),
-             Xf(Ratio(cpu.first, cpu.second)), "<= 1.5x");
-  }
+  Compare("  mipmaps not built", "TextureOwn/JPEG", "reader", "libjpeg decode", "libjpeg-decode", "<= 1.5x");
   for (const char* kind : {"BMP", "TGA", "TGA-RLE"}) {
-    const std::string group = std::string("Texture/") + kind;
     const std::string reader = std::string(kind) == "BMP" ? "TextureFromBMP" : "TextureFromTGA";
-    Compare(reader + " " + kind + " 1024x1024, with upload", group, "reader", "read+copy+upload", "floor", "~1x");
-    const auto wall = ownPart(group, "UploadTexture-RGB", "floor", true, kWall);
-    const auto cpu = ownPart(group, "UploadTexture-RGB", "floor", true, kCpu);
-    PrintRow("  less the RGB upload alone (" + Msf(SampleMs(group, "UploadTexture-RGB")) + ")", Msf(wall.first),
-             "read+copy " + Msf(wall.second), Xf(Ratio(wall.first, wall.second)), Xf(Ratio(cpu.first, cpu.second)),
-             "");
+    Compare(reader + " " + kind + " 1024x1024, with upload", std::string("Texture/") + kind, "reader",
+            "read+copy+upload", "floor", "~1x");
+    Compare("  mipmaps not built", std::string("TextureOwn/") + kind, "reader", "read+copy", "floor", "");
   }
+  PrintRow("UploadTexture 1024x1024 alone, RGB / RGBA",
+           Msf(SampleMs("Texture/BMP", "UploadTexture-RGB")) + " / " + Msf(SampleMs(jpeg, "UploadTexture-RGBA")), "", "",
+           "", "");
 }
 
 // Grows the heap by Megabytes, touching every page, and gives it back to

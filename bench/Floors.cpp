@@ -3,6 +3,7 @@
 #include "Floors.h"
 
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>  // Required for: DoNotOptimize()
 #include <fcntl.h>     // Required for: open()
 #include <jpeglib.h>   // Required for: the JPEG decoder
 #include <sys/stat.h>  // Required for: fstat()
@@ -174,7 +175,7 @@ bool JpegDecodeAndUploadFloor(const std::string& Path) {
 }
 
 bool ImageCopyAndUploadFloor(const std::string& Path, int Width, int Height, int BytesPerPixel,
-                             const std::vector<uint8_t>* Decoded, uint16_t Format) {
+                             const std::vector<uint8_t>* Decoded, uint16_t Format, bool Upload) {
   const size_t pixelBytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * static_cast<size_t>(BytesPerPixel);
   const std::vector<uint8_t> bytes = ReadFileOnce(Path);
   const uint8_t* source = nullptr;
@@ -187,6 +188,8 @@ bool ImageCopyAndUploadFloor(const std::string& Path, int Width, int Height, int
   }
   auto pixels = std::make_unique_for_overwrite<uint8_t[]>(pixelBytes);
   std::memcpy(pixels.get(), source, pixelBytes);
+  benchmark::DoNotOptimize(pixels.get());
+  if (!Upload) return true;
   GLuint texture = UploadTexture(static_cast<uint16_t>(Width), static_cast<uint16_t>(Height), Format, pixels.get());
   glDeleteTextures(1, &texture);
   return true;

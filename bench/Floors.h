@@ -48,8 +48,8 @@ bool JpegDecodeAndUploadFloor(const std::string& Path);
 
 // The least a BMP or TGA texture costs: the file in memory, one copy of its
 // pixels into the pixel buffer (from Decoded when given, for run-length
-// encoded files, else from the file's tail), and the upload.
+// encoded files, else from the file's tail), and, when Upload, the upload.
 bool ImageCopyAndUploadFloor(const std::string& Path, int Width, int Height, int BytesPerPixel,
-                             const std::vector<uint8_t>* Decoded, uint16_t Format);
+                             const std::vector<uint8_t>* Decoded, uint16_t Format, bool Upload = true);
 
 }  // namespace bench
