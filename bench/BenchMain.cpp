@@ -35,12 +35,12 @@
 
 #include "BenchInputs.h"
 #include "Floors.h"
+#include "MipmapSwitch.h"
 #include "Model.h"
 #include "OffscreenGl.h"
 #include "PeakMemory.h"
 #include "Peers.h"
 #include "Textures.h"
-#include "MipmapSwitch.h"
 #include "UglContext.h"
 #include "Verify.h"
 
