@@ -269,7 +269,7 @@ long CoveredPixels() {
 
 void PrintRow(const std::string& What, const std::string& Measured, const std::string& Against,
               const std::string& Wall, const std::string& Cpu, const char* Target) {
-  std::printf("| %-44s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", What.c_str(), Measured.c_str(), Against.c_str(),
+  std::printf("| %-46s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", What.c_str(), Measured.c_str(), Against.c_str(),
               Wall.c_str(), Cpu.c_str(), Target);
 }
 
@@ -296,7 +296,7 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
   std::printf("OpenGL: %s, %dx%d offscreen\n", Gl.c_str(), kViewWidth, kViewHeight);
   std::printf("Textures read back: %s\n\n", Textures.c_str());
   PrintRow("what", "measured", "against", "ratio, wall", "ratio, CPU", "target");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(20, '-').c_str(),
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(20, '-').c_str(),
               std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(14, '-').c_str(),
               std::string(10, '-').c_str());
   for (int n : kModelSizes) {
