@@ -20,7 +20,7 @@ TEST_F(ChunksTool, MisSizedChunkIsMarkedAndTheRestIsPrinted) {
                                NamedObject("second", {Chunk(0x4100, {VertexList({4, 5, 6})})})});
   const std::string path = Write("damaged.3ds", file);
   const toolrun::TRun run = toolrun::Run(INSPECT3DS_PATH, "--chunks '" + path + "'");
-  ASSERT_EQ(run.Status, 0) << run.Error;
+  ASSERT_EQ(run.Exit, 0) << run.Error;
   EXPECT_EQ(run.Error, "");
   const std::string expected =
       "00000000  4D4D MAIN  length 109\n"
@@ -59,7 +59,7 @@ TEST_F(ChunksTool, ExitStatusAndReasons) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const toolrun::TRun run = toolrun::Run(INSPECT3DS_PATH, row.arguments);
-    EXPECT_EQ(run.Status, row.status);
+    EXPECT_EQ(run.Exit, row.status);
     EXPECT_EQ(run.Error.rfind(row.error, 0), 0u) << run.Error;
     EXPECT_EQ(!run.Output.empty(), row.output) << run.Output;
   }

@@ -18,7 +18,7 @@
 namespace toolrun {
 
 struct TRun {
-  int Status = -1;
+  int Exit = -1;
   std::string Output;
   std::string Error;
 };
@@ -38,7 +38,7 @@ inline TRun Run(const std::string& Program, const std::string& Arguments, const 
   const std::string command = "env " + Environment + " '" + Program + "' " + Arguments + " >'" + out + "' 2>'" +
                               err + "' </dev/null";
   const int status = std::system(command.c_str());
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.Output = ReadFile(out);
   run.Error = ReadFile(err);
   std::system(("rm -rf '" + pattern + "'").c_str());

@@ -213,6 +213,9 @@ class TTreeWalk {
     line.ID = R.ID;
     line.Length = R.RawLength;
     line.HeaderBytes = R.BytesRead;
+    // The chunks that hold it in the file; the innermost is the last.
+    while (!OpenEnds.empty() && OpenEnds.back() <= At) OpenEnds.pop_back();
+    line.Depth = static_cast<int>(OpenEnds.size());
     if (!R.HeaderOk) {
       line.Marks |= cmHeaderCut;
       line.Length = 0;
@@ -220,8 +223,6 @@ class TTreeWalk {
       if (R.Length != static_cast<int64_t>(R.RawLength)) line.ReadAs = R.Length;
       if (R.RawLength < 6) line.Marks |= cmLengthBelow6;
       const int64_t end = At + R.RawLength;
-      // The chunk that holds it in the file: the innermost open one.
-      while (!OpenEnds.empty() && OpenEnds.back() <= At) OpenEnds.pop_back();
       if (WalkEnd && At >= *WalkEnd) line.Marks |= cmOutsideParent;
       if (!OpenEnds.empty() && end > OpenEnds.back()) {
         line.Marks |= cmPastParent;
@@ -232,8 +233,9 @@ class TTreeWalk {
         line.PastFileBy = end - FileSize;
       }
     }
-    line.Depth = static_cast<int>(std::count_if(OpenEnds.begin(), OpenEnds.end(), [At](int64_t E) { return E > At; }));
-    if (R.HeaderOk) OpenEnds.push_back(At + R.Length);
+    // A chunk is shown inside its holder only as far as the holder reaches,
+    // so the ends stay ordered and each line costs the same.
+    if (R.HeaderOk) OpenEnds.push_back(OpenEnds.empty() ? At + R.Length : std::min(At + R.Length, OpenEnds.back()));
     return line;
   }
 
@@ -464,7 +466,8 @@ class TTreeWalk {
   TFile& File;
   const TChunkLineSink& Sink;
   const int64_t FileSize;
-  // Ends of the chunks around the current position, outermost first.
+  // Ends of the chunks around the current position, outermost first; each
+  // no further than the one before it.
   std::vector<int64_t> OpenEnds;
   int64_t Chunks = 0;
   int64_t Marked = 0;
