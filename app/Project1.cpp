@@ -1,2 +1,26 @@
-// Program entry of the viewer (placeholder until the window lands).
-int main() { return 0; }
+// Program entry of the viewer (Part 1.1): the application object, the main
+// window, the message loop. No argument, environment variable or file other
+// than the model and its textures is read.
+#include "FloatControl.h"
+#include "Forms.h"
+#include "Unit1.h"
+
+namespace {
+
+// The floating-point environment is set before any code of the system runs:
+// this initializer has the highest priority that a program may use, so it
+// runs before every other static initializer of the executable (the
+// libraries' own start-up, SDL's and the C++ runtime's, is not ours) and
+// long before main.
+__attribute__((constructor(101))) void SetFloatingPointEnvironmentFirst() { SetFloatingPointEnvironment(); }
+
+}  // namespace
+
+int main() {
+  TApplication application;
+  if (!Application->Initialize()) return 1;
+  Application->CreateForm(Form1);
+  if (Form1->Handle() == nullptr) return 1;
+  Application->Run();
+  return 0;
+}
