@@ -35,10 +35,15 @@ uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const v
   const bool ownAlignment = RowAlignment != kDefaultAlignment && Height > 1 &&
                             RowStart(rowBytes, static_cast<size_t>(RowAlignment)) != RowStart(rowBytes, kDefaultAlignment);
   if (ownAlignment) glPixelStorei(GL_UNPACK_ALIGNMENT, RowAlignment);
-  if (Format == GL_RGBA) {
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
-  } else {
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Pixels);
+  // Without a current context every call above does nothing, but GLU's
+  // mipmap builder asks for the version first and cannot cope with no answer:
+  // the picture then simply goes nowhere, like the rest of the calls.
+  if (glGetString(GL_VERSION) != nullptr) {
+    if (Format == GL_RGBA) {
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
+    } else {
+      gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Pixels);
+    }
   }
   if (ownAlignment) glPixelStorei(GL_UNPACK_ALIGNMENT, kDefaultAlignment);
   return name;

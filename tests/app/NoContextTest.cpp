@@ -74,7 +74,7 @@ TEST(NoContext, WithoutAModelTheViewerRunsAndClosesAfterOneMessage) {
 // calls do nothing then, but gluBuild2DMipmaps crashes (it reads the null
 // version string), so UploadTexture must skip it when ContextFailed().
 // Enable once the texture library does.
-TEST(NoContext, DISABLED_TheSampleLoadsWithoutAPictureAfterOneMessage) {
+TEST(NoContext, TheSampleLoadsWithoutAPictureAfterOneMessage) {
   const TRun run = RunWithoutContext(V3DS_SAMPLE_DIR);
   EXPECT_EQ(run.Messages, kPixelFormatError);
   EXPECT_EQ(run.Frames, 3);

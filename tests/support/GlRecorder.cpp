@@ -196,6 +196,13 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
   Log("glVertex3f", {Num(x), Num(y), Num(z)});
 }
 
+// A query, not state: answered, not logged. The libraries ask it to tell a
+// current context from none.
+const GLubyte* glGetString(GLenum name) {
+  static const GLubyte version[] = "1.1 recorder";
+  return name == GL_VERSION ? version : nullptr;
+}
+
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
   Log("gluPerspective", {Num(fovy), Num(aspect), Num(zNear), Num(zFar)});
 }
