@@ -1,0 +1,204 @@
+// render3ds against the viewer itself: the viewer runs on the X display
+// (Xvfb under the test command) in the sample folder, its window's frame is
+// read through Xlib, and render3ds draws the same model with no display.
+// Both draw with Mesa's software rasteriser, so the pictures must be the same
+// pixel for pixel: the tolerance is zero.
+// GoogleTest and our own headers first: Xlib's macros (None, Bool, Status,
+// ...) would break them.
+#include <gtest/gtest.h>
+
+#include "PngFile.h"
+#include "ToolRun.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Polls Condition until it holds or a generous bound passes; the bound only
+// keeps a broken program from hanging the test, nothing is timed.
+bool Eventually(const std::function<bool()>& Condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Condition();
+}
+
+class TXDisplay {
+ public:
+  TXDisplay() : Display(XOpenDisplay(nullptr)) {}
+  ~TXDisplay() {
+    if (Display != nullptr) XCloseDisplay(Display);
+  }
+  TXDisplay(const TXDisplay&) = delete;
+  TXDisplay& operator=(const TXDisplay&) = delete;
+
+  // The viewable top-level window of process ProcessId, or 0.
+  Window WindowOf(pid_t ProcessId) const {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(Display, DefaultRootWindow(Display), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes{};
+      if (Pid(children[i]) == ProcessId && XGetWindowAttributes(Display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // The window's client area as top-down RGB rows.
+  TRgbImage Grab(Window W, int Width, int Height) const {
+    TRgbImage image;
+    XImage* x = XGetImage(Display, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), AllPlanes,
+                          ZPixmap);
+    if (x == nullptr) return image;
+    image.Width = Width;
+    image.Height = Height;
+    image.Pixels.reserve(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
+    for (int y = 0; y < Height; ++y) {
+      for (int xx = 0; xx < Width; ++xx) {
+        const unsigned long pixel = XGetPixel(x, xx, y);
+        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->red_mask) >> Shift(x->red_mask)));
+        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->green_mask) >> Shift(x->green_mask)));
+        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->blue_mask) >> Shift(x->blue_mask)));
+      }
+    }
+    XDestroyImage(x);
+    return image;
+  }
+
+  ::Display* Display;
+
+ private:
+  static int Shift(unsigned long Mask) {
+    int shift = 0;
+    while (Mask != 0 && (Mask & 1) == 0) {
+      Mask >>= 1;
+      ++shift;
+    }
+    return shift;
+  }
+
+  long Pid(Window W) const {
+    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", True);
+    if (pidAtom == 0) return -1;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(Display, W, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data != nullptr) {
+      if (format == 32 && items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return pid;
+  }
+};
+
+bool AllBlack(const TRgbImage& Image) {
+  for (const uint8_t channel : Image.Pixels) {
+    if (channel != 0) return false;
+  }
+  return true;
+}
+
+// The viewer in Folder, its standard error into ErrorFile.
+pid_t StartViewer(const std::string& Folder, const std::string& ErrorFile) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(Folder.c_str()) != 0) _exit(126);
+  const int err = open(ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) {
+    dup2(err, STDERR_FILENO);
+    close(err);
+  }
+  execl(V3DS_VIEWER, V3DS_VIEWER, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+class RenderCompare : public toolrun::TToolTest {};
+
+TEST_F(RenderCompare, SampleModelMatchesTheViewersFramePixelForPixel) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (scripts/test.sh runs Xvfb)";
+  TXDisplay x;
+  ASSERT_NE(x.Display, nullptr);
+
+  // The viewer's frame, once it is drawn and two reads agree.
+  const std::string errors = Folder + "/viewer-stderr.txt";
+  const pid_t pid = StartViewer(V3DS_SAMPLE_DIR, errors);
+  ASSERT_GT(pid, 0);
+  TRgbImage frame;
+  Window window = 0;
+  int width = 0, height = 0;
+  const bool appeared = Eventually([&] { return (window = x.WindowOf(pid)) != 0; });
+  if (appeared) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.Display, window, &attributes) != 0) {
+      width = attributes.width;
+      height = attributes.height;
+    }
+    TRgbImage previous;
+    Eventually([&] {
+      frame = x.Grab(window, width, height);
+      const bool settled = !frame.Pixels.empty() && !AllBlack(frame) && frame.Pixels == previous.Pixels;
+      previous = frame;
+      return settled;
+    });
+  }
+  kill(pid, SIGTERM);
+  if (!Eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(appeared) << "the viewer's window did not appear\n" << toolrun::ReadFile(errors);
+  // With no window manager the outer size is the client area's.
+  ASSERT_EQ(width, 870);
+  ASSERT_EQ(height, 612);
+  ASSERT_FALSE(AllBlack(frame)) << "the viewer drew no model\n" << toolrun::ReadFile(errors);
+
+  // render3ds of the same file, with no display, at its default size.
+  const std::string out = Folder + "/render.png";
+  const toolrun::TRun run = toolrun::Run(RENDER3DS_PATH, "'" V3DS_SAMPLE_DIR "/corvane.3ds' -o '" + out + "'",
+                                         "-u DISPLAY LIBGL_ALWAYS_SOFTWARE=1");
+  ASSERT_EQ(run.Exit, 0) << run.Error;
+  EXPECT_EQ(run.Error, "");
+  TRgbImage picture;
+  std::string error;
+  ASSERT_TRUE(ReadPng(out, picture, error)) << error;
+  ASSERT_EQ(picture.Width, width);
+  ASSERT_EQ(picture.Height, height);
+
+  size_t differing = 0;
+  int largest = 0;
+  for (size_t i = 0; i < frame.Pixels.size(); i += 3) {
+    int difference = 0;
+    for (size_t c = 0; c < 3; ++c) difference = std::max(difference, std::abs(frame.Pixels[i + c] - picture.Pixels[i + c]));
+    if (difference > 0) ++differing;
+    largest = std::max(largest, difference);
+  }
+  EXPECT_EQ(differing, 0u) << "largest channel difference " << largest;
+}
+
+}  // namespace

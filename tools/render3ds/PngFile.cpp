@@ -1,0 +1,50 @@
+// PNG files through libpng's simplified API, which handles libpng's errors
+// itself (no setjmp in our code).
+#include "PngFile.h"
+
+#include <png.h>
+
+#include <cstdio>  // Required for: std::remove()
+
+bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const uint8_t* Pixels,
+                          std::string& Error) {
+  if (Width <= 0 || Height <= 0) {
+    Error = "empty picture";
+    return false;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(Width);
+  image.height = static_cast<png_uint_32>(Height);
+  image.format = PNG_FORMAT_RGB;
+  // A negative stride tells libpng that the bottom row comes first in the
+  // buffer: it writes the rows top-down, which flips OpenGL's order.
+  const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
+  if (png_image_write_to_file(&image, Path.c_str(), 0, Pixels, stride, nullptr) == 0) {
+    Error = image.message;
+    png_image_free(&image);
+    std::remove(Path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, Path.c_str()) == 0) {
+    Error = image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    Error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  Image.Width = static_cast<int>(image.width);
+  Image.Height = static_cast<int>(image.height);
+  Image.Pixels = std::move(pixels);
+  return true;
+}

@@ -1,0 +1,23 @@
+// Writing a picture read back from OpenGL as a PNG file, and reading a PNG
+// back for the tests and the frame comparison.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An 8-bit RGB picture, rows from the top down.
+struct TRgbImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Pixels;  // Width * Height * 3 bytes
+};
+
+// Writes Width x Height RGB pixels whose rows run from the bottom up, as
+// glReadPixels delivers them, to Path as a PNG whose rows run from the top
+// down. On failure nothing is left at Path and Error says why.
+bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const uint8_t* Pixels,
+                          std::string& Error);
+
+// Reads any PNG as 8-bit RGB (alpha dropped); false with Error on failure.
+bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error);
