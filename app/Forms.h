@@ -1,10 +1,10 @@
 // The windowing toolkit that the viewer's window and program entry are
-// written against (Part 1.1's "platform"), over SDL2: a main window made from
+// written against, over SDL2: a main window made from
 // a resource description with show, resize and close events, an
 // application-events component whose idle event carries a done flag, the
 // application object with its message loop, and the window's native handle.
 //
-// What the design needs of the toolkit, and how this one keeps it:
+// What the viewer needs of the toolkit, and how this one keeps it:
 // - The window is made hidden. Entering the message loop runs the show event,
 //   then puts the window on screen and reports its size (the resize event).
 // - Every later change of size is reported (SDL_WINDOWEVENT_SIZE_CHANGED).
@@ -18,7 +18,7 @@
 //   ends the loop.
 // - An exception that leaves a handler ends that handler only: the loop shows
 //   its text in a message box captioned with the application's title and goes
-//   on, as the toolkit that the design was written for does.
+//   on, as the desktop toolkits of the viewer's first home do.
 #pragma once
 
 #include <SDL.h>

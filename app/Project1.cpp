@@ -1,4 +1,4 @@
-// Program entry of the viewer (Part 1.1): the application object, the main
+// Program entry of the viewer: the application object, the main
 // window, the message loop. No argument, environment variable or file other
 // than the model and its textures is read.
 #include "FloatControl.h"

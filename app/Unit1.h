@@ -1,4 +1,4 @@
-// The main window (Part 1.1): TForm1 with its four event handlers and the
+// The main window: TForm1 with its four event handlers and the
 // frame it renders. It owns the one model the program shows and drives the
 // frame cycle from the application's idle event.
 #pragma once

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The design's DeviceContext (the window whose surface the context draws
+// DeviceContext (the window whose surface the context draws
 // on) and RenderContext.
 SDL_Window* DeviceContext = nullptr;
 SDL_GLContext RenderContext = nullptr;
@@ -19,7 +19,7 @@ int ContextDepth = 0;
 bool Failed = false;
 
 // The pixel format request as SDL attributes: double buffer, 8 bits of red,
-// green and blue (the design's 32 colour bits), no alpha, accumulation or
+// green and blue (a 32-bit colour request), no alpha, accumulation or
 // stencil buffer, and DepthBits of depth. Legacy context (no version or
 // profile asked for), so OpenGL 1.1 and the fixed-function pipeline are there.
 void RequestPixelFormat(int DepthBits) {

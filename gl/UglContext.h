@@ -1,10 +1,10 @@
-// The OpenGL context of the main window and the fixed view (Part 1.2): pixel
+// The OpenGL context of the main window and the fixed view: pixel
 // format, one context current on the UI thread, the fixed OpenGL state,
 // viewport, projection and camera for a window size, and the per-frame clear
 // and swap.
 //
 // SDL stands in for GetDC/ChoosePixelFormat/SetPixelFormat/wgl*. The pixel
-// format request of the design (double buffer, RGBA with 32 colour bits, i.e.
+// format request (double buffer, RGBA with 32 colour bits, i.e.
 // 8 bits each for red, green and blue and no alpha, 32 depth bits) becomes SDL
 // GL attributes. On X11 the pixel format (the window's visual) is fixed when
 // the window is made, so the request is made there, by
@@ -23,7 +23,7 @@ struct SDL_Window;
 // Depth buffer sizes asked for, best first.
 inline constexpr int kDepthRequests[] = {32, 24, 16};
 
-// Creates a window whose pixel format serves an OpenGL context as the design
+// Creates a window whose pixel format serves an OpenGL context as the viewer
 // asks for one: the request above with the first depth of kDepthRequests that
 // the platform offers. When none is offered, the window is made without
 // OpenGL support (CreateContext will then fail). Flags are SDL window flags
@@ -52,7 +52,7 @@ void DestroyContext();
 
 // True from a successful CreateContext until DestroyContext.
 bool HasContext();
-// True from a CreateContext that failed until DestroyContext: the design's
+// True from a CreateContext that failed until DestroyContext: the
 // "Failed" state, in which OpenGL calls must have no effect. Plain OpenGL
 // calls without a current context do nothing, but GLU's gluBuild2DMipmaps
 // asks glGetString for the version and crashes on the null answer, so code

@@ -1,7 +1,7 @@
 // TextureFromBMP: Windows bitmaps taken as 24-bit blue-green-red pixels, from
-// a file or a "BMP" resource, uploaded as GL_RGB textures (Part 4.2).
+// a file or a "BMP" resource, uploaded as GL_RGB textures.
 //
-// Choices the design leaves open, made here:
+// Choices made here where bitmaps in the wild vary:
 // - Rows padded to 4 bytes, as BMP stores them, are uploaded as padded rows
 //   with OpenGL's default alignment, and the red-blue exchange skips the
 //   padding of each row. When the pixel data is too short for padded rows
@@ -16,7 +16,7 @@
 // - A negative width, a side over 65535 pixels (the upload takes 16-bit
 //   sides), or more than 4 GiB of pixels: "Unsupported bitmap size - " and
 //   the name (file), or the resource read message. A width or height of 0 is
-//   uploaded as it is, as the design says, and gives true.
+//   uploaded as it is and gives true, like any other size.
 // - A file shorter than the 54 header bytes: "Error reading bitmap header".
 // - The palette is skipped, not kept: its content is never used.
 #include <GL/gl.h>  // Required for: GL_RGB

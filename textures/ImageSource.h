@@ -19,7 +19,7 @@ namespace textures {
 // it did on the system the viewer was written for.
 constexpr uint64_t kMaxPixelBytes = 0xFFFFFFFFu;
 
-// The resource name of Part 4.1: FileName up to its first "." (all of it
+// The resource name: FileName up to its first "." (all of it
 // when there is none), directory part included.
 std::string ResourceName(const std::string& FileName);
 

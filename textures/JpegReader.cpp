@@ -1,11 +1,11 @@
 // TextureFromJPEG: JPEG pictures from a file or a "JPEG" resource, decoded by
 // libjpeg at full size and uploaded as GL_RGBA textures with alpha 255, the
-// picture's bottom row first (Part 4.3).
+// picture's bottom row first.
 //
 // The whole file or resource is taken into memory through the file layer and
 // decoded from there. A header that cannot be read gives the reader's load
 // message; picture data that fails to decode after a good header raises
-// ETextureError. Choices the design leaves open, made here:
+// ETextureError. Choices made here for damaged files:
 // - Also reported with the load message, before anything is allocated for
 //   the picture: a colour space that does not decode to red, green and blue
 //   (CMYK, YCCK), a picture of more than 4 GiB of RGBA pixels, and a header

@@ -1,8 +1,8 @@
 // TextureFromTGA: true-colour Truevision TGA images, uncompressed (type 2) or
 // run-length encoded (type 10), 24 or 32 bits per pixel, from a file or a
-// "TGA" resource (Part 4.4).
+// "TGA" resource.
 //
-// Choices the design leaves open, made here:
+// Choices made here for damaged files:
 // - Rows are kept back to back as the file has them; 24-bit rows whose
 //   length is not a multiple of 4 are uploaded with an unpack alignment of 1.
 // - Run-length data that ends before width x height pixels are produced is
@@ -11,7 +11,7 @@
 //   pixels than the packed data could yield even at 128 pixels a packet,
 //   before anything is allocated for them. A packet that runs past the last
 //   pixel is cut at the last pixel and the picture is complete.
-// - An image of more than 4 GiB of pixels is rejected after the design's
+// - An image of more than 4 GiB of pixels is rejected after the
 //   header checks with "Couldn't load \"name\". Image too large.", caption
 //   "TGA File Error", in both modes.
 #include <GL/gl.h>  // Required for: GL_RGB, GL_RGBA
@@ -54,7 +54,7 @@ TTgaHeader ParseHeader(const uint8_t* Bytes) {
   return header;
 }
 
-// The tail of the header check that fails first, in the design's order; none
+// The tail of the header check that fails first, in the order the checks run; none
 // when the header is taken.
 std::optional<std::string> RejectHeader(const TTgaHeader& Header) {
   if (Header.ImageType != 2 && Header.ImageType != 10) return "\". Only 24 and 32bit TGA supported.";

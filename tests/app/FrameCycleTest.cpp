@@ -1,4 +1,4 @@
-// The main window's handlers and the frame cycle (Part 1.1), with the OpenGL
+// The main window's handlers and the frame cycle, with the OpenGL
 // context unit and OpenGL itself replaced by recorders, on windows of SDL's
 // dummy video driver: one log shows window creation, the handlers' context
 // operations, the model's OpenGL calls and every frame, in order.
@@ -112,7 +112,7 @@ TEST_F(FrameCycle, TheWindowIsMadeHiddenFromItsDescriptionAndNoHandlerRuns) {
   EXPECT_EQ(App.MainForm(), Form1);
 }
 
-TEST_F(FrameCycle, HandlersDoWhatTheDesignSaysInItsOrder) {
+TEST_F(FrameCycle, HandlersDoTheirWorkInOrder) {
   glrecord::Reset();
   // A size reported before the show: no context yet, so no view is set.
   Form1->FormResize(Form1);

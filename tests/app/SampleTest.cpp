@@ -1,5 +1,5 @@
 // The generated sample model: its chunk tree read here independently of the
-// loader (every length adds up; the pieces the design asks for are there),
+// loader (every length adds up; the pieces the generator promises are there),
 // its texture files, its geometry (closed, outward-facing parts that sit well
 // inside the fixed camera's view), and a load through T3DModel that shows no
 // message.
@@ -264,7 +264,7 @@ TEST_F(Sample, ObjectsAreConsistentOutwardFacingAndInsideTheView) {
     EXPECT_EQ(faceList->Children[1].Data.size(), 4 * faceCount);
 
     // Signed volume seen from the part's middle: positive when the faces
-    // are counter-clockwise seen from outside (the design's normal, turned
+    // are counter-clockwise seen from outside (the viewer's face normal, turned
     // back, points out). Flat parts have none.
     TV plo{1e9, 1e9, 1e9}, phi{-1e9, -1e9, -1e9};
     for (const TV& v : vertices) {

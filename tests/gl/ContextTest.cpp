@@ -1,4 +1,4 @@
-// A real context from Mesa on a hidden SDL window (Part 1.2): what the pixel
+// A real context from Mesa on a hidden SDL window: what the pixel
 // format request gave, the fixed state, and the matrices that ResizeView
 // leaves, compared with the perspective and camera transforms computed here.
 #include <GL/gl.h>

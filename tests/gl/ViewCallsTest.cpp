@@ -1,4 +1,4 @@
-// The fixed state and the view as OpenGL calls (Part 1.2), recorded, and a
+// The fixed state and the view as OpenGL calls, recorded, and a
 // context that cannot be made.
 #include <SDL.h>
 #include <gtest/gtest.h>

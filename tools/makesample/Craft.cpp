@@ -321,11 +321,11 @@ void CheckWinding(const std::vector<TPart>& Parts) {
       const TVec& p0 = part.Vertices[part.Faces[f][0]];
       const TVec& p1 = part.Vertices[part.Faces[f][1]];
       const TVec& p2 = part.Vertices[part.Faces[f][2]];
-      // The viewer's face normal (Part 3.2) with its sign turned back, as
+      // The viewer's face normal with its sign turned back, as
       // the vertex normals get it: it must point out of the part.
-      const TVec designNormal = Cross(p0 - p2, p2 - p1) * -1.0;
+      const TVec viewerNormal = Cross(p0 - p2, p2 - p1) * -1.0;
       const TVec centre = (p0 + p1 + p2) * (1.0 / 3.0);
-      if (Dot(designNormal, centre - part.Inside[f]) <= 0) {
+      if (Dot(viewerNormal, centre - part.Inside[f]) <= 0) {
         throw std::runtime_error(part.Name + ": face " + std::to_string(f) + " is not counter-clockwise from outside");
       }
     }

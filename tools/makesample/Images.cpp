@@ -200,7 +200,7 @@ std::vector<uint8_t> EncodeTgaRle24(const TImage& Image) {
   out.push_back(0);   // no image ID
   out.push_back(0);   // no colour map
   out.push_back(10);  // run-length encoded true-colour
-  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map specification
+  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map fields
   Put16(out, 0);      // X origin
   Put16(out, 0);      // Y origin
   Put16(out, static_cast<uint32_t>(Image.Width));
