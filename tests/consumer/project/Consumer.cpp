@@ -1,0 +1,15 @@
+// Loads a .3ds file with the installed model library and prints how many
+// objects it holds. Messages go to standard error instead of boxes.
+#include <cstdio>
+
+#include "MessageBox.h"
+#include "Unit3DS.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  SetMessageBoxHandler(MessageBoxToStandardError);
+  T3DModel model;
+  if (!model.LoadFromFile(argv[1])) return 1;
+  std::printf("objects %d\n", model.ObjectCount());
+  return 0;
+}
