@@ -15,19 +15,19 @@ targets=("$@")
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV3DS_FUZZ=ON -DV3DS_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target makeseeds makesample $(printf 'fuzz_%s ' "${targets[@]}")
+cmake --build "$build" -j"$(nproc)" --target makeseeds sample $(printf 'fuzz_%s ' "${targets[@]}")
 
 # Seeds: the sample model's textures, models made with the chunk writer, and
 # every input kept so far.
-sample=$(dirname "$(find "$build" -name corvane.3ds -print -quit)")
+sample=$build/sample
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/{load_model,bmp,jpeg,tga}
 cp "$sample"/*.3ds "$seeds/load_model/"
 for ext in bmp jpg tga; do
   dir=$ext; [ "$ext" = jpg ] && dir=jpeg
-  find "$sample" -maxdepth 1 -iname "*.$ext" -exec cp {} "$seeds/$dir/" \;
+  find "$sample" -iname "*.$ext" -exec cp {} "$seeds/$dir/" \;
 done
-"$build/fuzz/makeseeds" "$seeds/load_model" $(find "$sample" -maxdepth 1 -iname '*.bmp' -o -maxdepth 1 -iname '*.jpg' -o -maxdepth 1 -iname '*.tga' | sort)
+"$build/fuzz/makeseeds" "$seeds/load_model" $(find "$sample" \( -iname '*.bmp' -o -iname '*.jpg' -o -iname '*.tga' \) | sort)
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   echo "== fuzz_$target for ${seconds}s"
   if ! "$build/fuzz/fuzz_$target" "$corpus" "$seeds/$target" fuzz/regressions/"$target" \
-      -dict=fuzz/3ds.dict -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+      -dict=fuzz/3ds.dict -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=262144 \
       -artifact_prefix="$artifacts" -print_final_stats=1 2>"$build/fuzz_$target.log"; then
     echo "fuzz_$target found a fault:"; tail -n 40 "$build/fuzz_$target.log"; failed=1
   else

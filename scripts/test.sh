@@ -17,3 +17,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+
+# Every fuzz target for a bounded time with the sanitizers; the inputs kept in
+# fuzz/regressions were replayed above as ordinary tests.
+cd - >/dev/null
+bash scripts/fuzz.sh "${V3DS_FUZZ_SECONDS:-60}"
