@@ -119,15 +119,7 @@ int32_t TChunk::BytesAvailable() const {
 bool TChunk::HasMore() const { return BytesRead < Length && FileHandle != nullptr && !FileHandle->ShortRead(); }
 
 void TChunk::ReadSubChunks(TChunk& Parent) {
-  TChunk child = ChildOf(Parent);
-  while (Parent.HasMore()) {
-    const int32_t room = Parent.BytesLeft();
-    child.ReadHeader();
-    if (!child.HeaderComplete()) {
-      Parent.AddBytes(child.BytesRead);
-      break;
-    }
-    child.LimitTo(room);
+  ForEachSubChunk(Parent, [this](TChunk& child) {
     switch (child.ID) {
       case ChunkId::Version:
         ReadVersion(child);
@@ -150,6 +142,5 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         child.Skip();
         break;
     }
-    Parent.AddBytes(child.BytesRead);
-  }
+  });
 }

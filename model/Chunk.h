@@ -59,3 +59,23 @@ class TChunk {
  private:
   bool HeaderOk = false;
 };
+
+// The loop every chunk handler runs over the sub-chunks of Parent: one child
+// reader reads each header in turn, Handle(child) consumes that sub-chunk,
+// and Parent counts what the child read. A sub-chunk is kept inside Parent,
+// and a header the file cannot deliver in full ends the loop undispatched.
+template <typename THandler>
+void ForEachSubChunk(TChunk& Parent, THandler&& Handle) {
+  TChunk child = TChunk::ChildOf(Parent);
+  while (Parent.HasMore()) {
+    const int32_t room = Parent.BytesLeft();
+    child.ReadHeader();
+    if (!child.HeaderComplete()) {
+      Parent.AddBytes(child.BytesRead);
+      break;
+    }
+    child.LimitTo(room);
+    Handle(child);
+    Parent.AddBytes(child.BytesRead);
+  }
+}

@@ -87,15 +87,7 @@ TMaterial::~TMaterial() {
 }
 
 void TMaterial::ReadChunks(TChunk& Chunk) {
-  TChunk child = TChunk::ChildOf(Chunk);
-  while (Chunk.HasMore()) {
-    const int32_t room = Chunk.BytesLeft();
-    child.ReadHeader();
-    if (!child.HeaderComplete()) {
-      Chunk.AddBytes(child.BytesRead);
-      break;
-    }
-    child.LimitTo(room);
+  ForEachSubChunk(Chunk, [this](TChunk& child) {
     switch (child.ID) {
       case ChunkId::MaterialName:
         ReadText(child, Name);
@@ -132,8 +124,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         child.Skip();
         break;
     }
-    Chunk.AddBytes(child.BytesRead);
-  }
+  });
 }
 
 void TMaterial::ReadSubChunkData(TChunk& Chunk, void* Destination, int32_t Capacity) {

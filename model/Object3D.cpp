@@ -78,15 +78,7 @@ void T3DObject::SetRenderMode(uint8_t Mode) {
 }
 
 void T3DObject::ReadChunks(TChunk& Chunk) {
-  TChunk child = TChunk::ChildOf(Chunk);
-  while (Chunk.HasMore()) {
-    const int32_t room = Chunk.BytesLeft();
-    child.ReadHeader();
-    if (!child.HeaderComplete()) {
-      Chunk.AddBytes(child.BytesRead);
-      break;
-    }
-    child.LimitTo(room);
+  ForEachSubChunk(Chunk, [this](TChunk& child) {
     switch (child.ID) {
       case ChunkId::TriangleMesh:
         if (child.Depth < kMaxChunkDepth) {
@@ -114,8 +106,7 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
         child.Skip();
         break;
     }
-    Chunk.AddBytes(child.BytesRead);
-  }
+  });
 }
 
 void T3DObject::ReadVertices(TChunk& Chunk) {
