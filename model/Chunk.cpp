@@ -35,6 +35,9 @@ void ReadVersion(TChunk& Chunk) {
 // The editor chunk's first sub-chunk (the mesh version in 3D Studio's files)
 // is consumed whatever its ID.
 void SkipFirstSubChunk(TChunk& Editor) {
+  // An editor chunk without data has no first sub-chunk: reading one would
+  // take the header of the editor's next sibling.
+  if (Editor.BytesLeft() <= 0) return;
   TChunk first = TChunk::ChildOf(Editor);
   const int32_t room = Editor.BytesLeft();
   first.ReadHeader();
@@ -89,7 +92,9 @@ void TChunk::ReadRest(void* Destination) { ReadBytes(Destination, BytesLeft()); 
 void TChunk::ReadName(std::string& Name) {
   char kept[256];
   int32_t keptCount = 0;
-  for (;;) {
+  // A name ends at its NUL, and at the latest where its chunk ends: a chunk
+  // whose Length is too small to hold its name must not swallow the next one.
+  while (BytesRead < Length) {
     char byte = 0;
     if (FileHandle->Read(&byte, 1) != 1) break;
     BytesRead = SaturatingAdd(BytesRead, 1);

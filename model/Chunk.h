@@ -39,7 +39,8 @@ class TChunk {
   void ReadBytes(void* Destination, int32_t Count);
   // Reads BytesLeft() bytes into Destination (nothing when that is <= 0).
   void ReadRest(void* Destination);
-  // Reads a NUL-terminated name, keeping at most 255 bytes of it.
+  // Reads a NUL-terminated name, keeping at most 255 bytes of it; the name
+  // ends where the chunk does when no NUL comes before.
   void ReadName(std::string& Name);
   // Moves past the rest of the chunk.
   void Skip();

@@ -131,6 +131,7 @@ TEST_F(ChunkWalk, ChunkReaderCountsNamesWithTheirNul) {
   Files.Add("n", Cat({Str("abcde"), Str("")}));
   model.FileHandle = TFile::Open("n");
   TChunk chunk(&model);
+  chunk.Length = 100;
   std::string name;
   chunk.ReadName(name);
   EXPECT_EQ(name, "abcde");
@@ -169,8 +170,11 @@ TEST_F(ChunkWalk, LengthsBelowSixOrPastTheParentNeverMoveBackwards) {
                       Object("after")}),
        {"after"}},
       {"huge main chunk", ChunkWithLength(0x4D4D, 0x7FFFFFFF, Object("a")), {"a"}},
-      {"object whose name runs past it",
-       Chunk(0x4D4D, {ChunkWithLength(0x4000, 8, Str("longname")), Object("b")}), {"longname", "b"}},
+      {"object whose name runs past it ends the name at its Length",
+       Chunk(0x4D4D, {ChunkWithLength(0x4000, 8, Raw("lo")), Object("b")}), {"lo", "b"}},
+      {"object of Length 0 keeps the object after it",
+       Chunk(0x4D4D, {Object("first"), ChunkWithLength(0x4000, 0, {}), Object("next")}), {"first", "", "next"}},
+      {"empty editor keeps its sibling", Chunk(0x4D4D, {Chunk(0x3D3D, Bytes{}), Object("kept")}), {"kept"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -288,17 +288,17 @@ TEST(ChunkTree, SkippedChunksSayWhy) {
   }
 }
 
-TEST(ChunkTree, EmptyEditorTakesTheNextHeaderAsItsFirstSubChunk) {
-  // The loader reads the editor's first sub-chunk without asking whether the
-  // editor has room for one: an empty editor swallows its sibling's header.
-  const Bytes file = Chunk(0x4D4D, {Chunk(0x3D3D, Bytes{}), Box("lost"), Box("after")});
+TEST(ChunkTree, EmptyEditorHasNoFirstSubChunkAndKeepsItsSiblings) {
+  // An editor without data has no first sub-chunk to consume: the objects
+  // after it are read, by the loader and by the walk alike.
+  const Bytes file = Chunk(0x4D4D, {Chunk(0x3D3D, Bytes{}), Box("kept"), Box("after")});
   const TWalk walk = Walk(file);
-  const TChunkLine* swallowed = Find(walk, 0x4000);
-  ASSERT_NE(swallowed, nullptr);
-  EXPECT_EQ(swallowed->Skip, TChunkSkip::EditorFirst);
-  EXPECT_NE(swallowed->Marks & cmOutsideParent, 0u);
-  EXPECT_EQ(swallowed->ReadAs, 6);
+  const TChunkLine* object = Find(walk, 0x4000);
+  ASSERT_NE(object, nullptr);
+  EXPECT_NE(object->Skip, TChunkSkip::EditorFirst);
+  EXPECT_EQ(object->Marks, 0u);
   EXPECT_EQ(WalkedObjects(walk), LoadedObjects(file));
+  EXPECT_EQ(LoadedObjects(file).size(), 2u);
   ExpectForward(walk);
 }
 

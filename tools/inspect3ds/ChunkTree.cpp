@@ -150,7 +150,7 @@ class TTreeWalk {
 
   void ReadName(TReader& R, std::string& Name) {
     Name.clear();
-    for (;;) {
+    while (R.BytesRead < R.Length) {
       char byte = 0;
       if (File.Read(&byte, 1) != 1) break;
       R.BytesRead = SaturatingAdd(R.BytesRead, 1);
@@ -316,6 +316,7 @@ class TTreeWalk {
   }
 
   void SkipFirstSubChunk(TReader& Editor) {
+    if (BytesLeft(Editor) <= 0) return;  // no data, no first sub-chunk
     TReader first = ChildOf(Editor);
     const int32_t room = BytesLeft(Editor);
     const int64_t at = File.Position();
