@@ -141,9 +141,14 @@ TEST(Viewer, InProcessWithoutAModelTheFramesAreBlackAndNothingIsReported) {
 // --------------------------------------------------------------------------
 // The real program, from outside.
 
+// Other tests open and close windows on the same display at the same time: a
+// window that goes between XQueryTree and a question about it is passed over
+// instead of ending the program through Xlib's default error handler.
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
 class TXDisplay {
  public:
-  TXDisplay() : Display(XOpenDisplay(nullptr)) {}
+  TXDisplay() : Display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXErrors); }
   ~TXDisplay() {
     if (Display != nullptr) XCloseDisplay(Display);
   }
