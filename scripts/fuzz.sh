@@ -37,7 +37,9 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   echo "== fuzz_$target for ${seconds}s"
-  if ! "$build/fuzz/fuzz_$target" "$corpus" "$seeds/$target" fuzz/regressions/"$target" \
+  kept=()
+  [ -d "fuzz/regressions/$target" ] && kept=("fuzz/regressions/$target")
+  if ! "$build/fuzz/fuzz_$target" "$corpus" "$seeds/$target" "${kept[@]}" \
       -dict=fuzz/3ds.dict -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=262144 \
       -artifact_prefix="$artifacts" -print_final_stats=1 2>"$build/fuzz_$target.log"; then
     echo "fuzz_$target found a fault:"; tail -n 40 "$build/fuzz_$target.log"; failed=1
