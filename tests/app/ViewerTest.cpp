@@ -31,6 +31,7 @@
 #include "UglContext.h"
 #include "Unit1.h"
 #include "Unit3DS.h"
+#include "XDisplay.h"
 
 namespace {
 
@@ -140,110 +141,6 @@ TEST(Viewer, InProcessWithoutAModelTheFramesAreBlackAndNothingIsReported) {
 
 // --------------------------------------------------------------------------
 // The real program, from outside.
-
-// Other tests open and close windows on the same display at the same time: a
-// window that goes between XQueryTree and a question about it is passed over
-// instead of ending the program through Xlib's default error handler.
-int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
-
-class TXDisplay {
- public:
-  TXDisplay() : Display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXErrors); }
-  ~TXDisplay() {
-    if (Display != nullptr) XCloseDisplay(Display);
-  }
-  ::Display* Display;
-
-  Window Root() const { return DefaultRootWindow(Display); }
-
-  std::vector<Window> TopLevelWindows() const {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> windows;
-    if (XQueryTree(Display, Root(), &root, &parent, &children, &count) != 0) {
-      windows.assign(children, children + count);
-      if (children != nullptr) XFree(children);
-    }
-    return windows;
-  }
-
-  long Pid(Window W) const {
-    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", True);
-    if (pidAtom == None) return -1;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(Display, W, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      if (format == 32 && items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return pid;
-  }
-
-  std::string Name(Window W) const {
-    const Atom netName = XInternAtom(Display, "_NET_WM_NAME", True);
-    const Atom utf8 = XInternAtom(Display, "UTF8_STRING", True);
-    std::string name;
-    if (netName != None && utf8 != None) {
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(Display, W, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
-              Success &&
-          data != nullptr) {
-        name.assign(reinterpret_cast<char*>(data), items);
-        XFree(data);
-      }
-    }
-    if (name.empty()) {
-      char* text = nullptr;
-      if (XFetchName(Display, W, &text) != 0 && text != nullptr) {
-        name = text;
-        XFree(text);
-      }
-    }
-    return name;
-  }
-
-  bool Viewable(Window W) const {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(Display, W, &attributes) != 0 && attributes.map_state == IsViewable;
-  }
-
-  // Viewable top-level windows of process Pid.
-  std::vector<Window> WindowsOf(long ProcessId) const {
-    std::vector<Window> found;
-    for (Window w : TopLevelWindows()) {
-      if (Pid(w) == ProcessId && Viewable(w)) found.push_back(w);
-    }
-    return found;
-  }
-
-  // True when every pixel of W's client area is black.
-  bool Black(Window W, int Width, int Height) const {
-    XImage* image = XGetImage(Display, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), AllPlanes,
-                              ZPixmap);
-    if (image == nullptr) return false;
-    bool black = true;
-    for (int y = 0; y < Height && black; ++y) {
-      for (int x = 0; x < Width && black; ++x) black = (XGetPixel(image, x, y) & 0xFFFFFF) == 0;
-    }
-    XDestroyImage(image);
-    return black;
-  }
-
-  void SetRootBackground(unsigned long Pixel) const {
-    XSetWindowBackground(Display, Root(), Pixel);
-    XClearWindow(Display, Root());
-    XSync(Display, False);
-  }
-};
 
 // Runs the viewer in Directory with its standard error going to a file.
 pid_t StartViewer(const fs::path& Directory, const fs::path& ErrorFile) {

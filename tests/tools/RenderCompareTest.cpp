@@ -9,6 +9,7 @@
 
 #include "PngFile.h"
 #include "ToolRun.h"
+#include "XDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -38,88 +39,6 @@ bool Eventually(const std::function<bool()>& Condition) {
   }
   return Condition();
 }
-
-// Other tests open and close windows on the same display at the same time: a
-// window that goes between XQueryTree and a question about it is passed over
-// instead of ending the program through Xlib's default error handler.
-int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
-
-class TXDisplay {
- public:
-  TXDisplay() : Display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXErrors); }
-  ~TXDisplay() {
-    if (Display != nullptr) XCloseDisplay(Display);
-  }
-  TXDisplay(const TXDisplay&) = delete;
-  TXDisplay& operator=(const TXDisplay&) = delete;
-
-  // The viewable top-level window of process ProcessId, or 0.
-  Window WindowOf(pid_t ProcessId) const {
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(Display, DefaultRootWindow(Display), &root, &parent, &children, &count) == 0) return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      XWindowAttributes attributes{};
-      if (Pid(children[i]) == ProcessId && XGetWindowAttributes(Display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
-        found = children[i];
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
-  // The window's client area as top-down RGB rows.
-  TRgbImage Grab(Window W, int Width, int Height) const {
-    TRgbImage image;
-    XImage* x = XGetImage(Display, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), AllPlanes,
-                          ZPixmap);
-    if (x == nullptr) return image;
-    image.Width = Width;
-    image.Height = Height;
-    image.Pixels.reserve(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
-    for (int y = 0; y < Height; ++y) {
-      for (int xx = 0; xx < Width; ++xx) {
-        const unsigned long pixel = XGetPixel(x, xx, y);
-        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->red_mask) >> Shift(x->red_mask)));
-        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->green_mask) >> Shift(x->green_mask)));
-        image.Pixels.push_back(static_cast<uint8_t>((pixel & x->blue_mask) >> Shift(x->blue_mask)));
-      }
-    }
-    XDestroyImage(x);
-    return image;
-  }
-
-  ::Display* Display;
-
- private:
-  static int Shift(unsigned long Mask) {
-    int shift = 0;
-    while (Mask != 0 && (Mask & 1) == 0) {
-      Mask >>= 1;
-      ++shift;
-    }
-    return shift;
-  }
-
-  long Pid(Window W) const {
-    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", True);
-    if (pidAtom == 0) return -1;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(Display, W, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      if (format == 32 && items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return pid;
-  }
-};
 
 bool AllBlack(const TRgbImage& Image) {
   for (const uint8_t channel : Image.Pixels) {
@@ -166,7 +85,7 @@ TEST_F(RenderCompare, SampleModelMatchesTheViewersFramePixelForPixel) {
     }
     TRgbImage previous;
     Eventually([&] {
-      frame = x.Grab(window, width, height);
+      frame = TRgbImage{width, height, x.GrabRgb(window, width, height)};
       const bool settled = !frame.Pixels.empty() && !AllBlack(frame) && frame.Pixels == previous.Pixels;
       previous = frame;
       return settled;
