@@ -18,33 +18,20 @@ using texturetest::LastUpload;
 using texturetest::TBmpSpec;
 using texturetest::TScopedResource;
 
+const texturetest::TReaderUnderTest kBmp = {TextureFromBMP, "tex.bmp", "tex", "BMP"};
+
 class BmpReader : public texturetest::TTextureTest {
  protected:
-  // Loads Data as "tex.bmp" in file mode; true when a texture was made.
-  bool LoadFile(const Bytes& Data) {
-    Files.Add("tex.bmp", Data);
-    Id = kUntouched;
-    return TextureFromBMP("tex.bmp", Id, false);
-  }
-  bool LoadResource(const Bytes& Data) {
-    TScopedResource resource("tex", "BMP", Data);
-    Id = kUntouched;
-    return TextureFromBMP("tex.bmp", Id, true);
-  }
+  // Loads Data as "tex.bmp"; true when a texture was made.
+  bool LoadFile(const Bytes& Data) { return Load(kBmp, Data, false); }
+  bool LoadResource(const Bytes& Data) { return Load(kBmp, Data, true); }
   // A successful load: one upload of Width x Height GL_RGB pixels.
   void ExpectUploaded(int Width, int Height, int Alignment, const Bytes& Pixels) {
-    EXPECT_EQ(Id, 1u);
-    EXPECT_TRUE(Messages.Messages.empty());
-    EXPECT_EQ(Files.OpenCount(), 0);
-    ASSERT_EQ(glrecord::Uploads().size(), 1u);
-    EXPECT_EQ(LastUpload().Width, Width);
-    EXPECT_EQ(LastUpload().Height, Height);
-    EXPECT_EQ(LastUpload().Format, static_cast<unsigned>(GL_RGB));
+    if (!ExpectOneUpload(Width, Height, GL_RGB)) return;
     EXPECT_EQ(LastUpload().InternalFormat, 3);
     EXPECT_EQ(LastUpload().UnpackAlignment, Alignment);
     EXPECT_EQ(LastUpload().Pixels, Pixels);
   }
-  uint32_t Id = kUntouched;
 };
 
 TEST_F(BmpReader, TwoByTwoPaddedRowsAreReadInOnePieceAndUploadedBottomRowFirst) {

@@ -70,27 +70,15 @@ size_t ScanData(const Bytes& Jpeg) {
   return Jpeg.size();
 }
 
+const texturetest::TReaderUnderTest kJpeg = {TextureFromJPEG, "photo.jpg", "photo", "JPEG"};
+
 class JpegReader : public texturetest::TTextureTest {
  protected:
-  bool LoadFile(const Bytes& Data) {
-    Files.Add("photo.jpg", Data);
-    Id = kUntouched;
-    return TextureFromJPEG("photo.jpg", Id, false);
-  }
-  bool LoadResource(const Bytes& Data) {
-    TScopedResource resource("photo", "JPEG", Data);
-    Id = kUntouched;
-    return TextureFromJPEG("photo.jpg", Id, true);
-  }
+  bool LoadFile(const Bytes& Data) { return Load(kJpeg, Data, false); }
+  bool LoadResource(const Bytes& Data) { return Load(kJpeg, Data, true); }
   // One GL_RGBA upload of exactly what libjpeg decodes, bottom row first.
   void ExpectUploadedAsLibjpegDecodes(const Bytes& Jpeg, int Width, int Height) {
-    EXPECT_EQ(Id, 1u);
-    EXPECT_TRUE(Messages.Messages.empty());
-    EXPECT_EQ(Files.OpenCount(), 0);
-    ASSERT_EQ(glrecord::Uploads().size(), 1u);
-    EXPECT_EQ(LastUpload().Width, Width);
-    EXPECT_EQ(LastUpload().Height, Height);
-    EXPECT_EQ(LastUpload().Format, static_cast<unsigned>(GL_RGBA));
+    if (!ExpectOneUpload(Width, Height, GL_RGBA)) return;
     EXPECT_EQ(LastUpload().InternalFormat, GL_RGBA);
     EXPECT_EQ(LastUpload().Pixels, ReferenceRgbaBottomUp(Jpeg));
   }
@@ -102,7 +90,6 @@ class JpegReader : public texturetest::TTextureTest {
     for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(px[c] - Rgb[c]), kTolerance) << "channel " << c;
     EXPECT_EQ(px[3], 255);
   }
-  uint32_t Id = kUntouched;
 };
 
 // --- Success paths ---------------------------------------------------------

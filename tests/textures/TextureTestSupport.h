@@ -80,11 +80,47 @@ class TScopedResource {
   std::string Kind;
 };
 
+// A reader under test and the names it is loaded under: the file name, and
+// the resource name and type that file name leads to in resource mode.
+struct TReaderUnderTest {
+  bool (*Read)(const std::string& FileName, uint32_t& TextureId, bool FromResource);
+  const char* FileName;
+  const char* ResourceName;
+  const char* ResourceType;
+};
+
 // Every test starts with no files, no messages and no GL calls.
 class TTextureTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kUntouched = 0xC0FFEE;
   void SetUp() override { glrecord::Reset(); }
+  // Loads Data through Reader from a file or from a resource, with Id
+  // untouched before; true when a texture was made.
+  bool Load(const TReaderUnderTest& Reader, const Bytes& Data, bool FromResource) {
+    Id = kUntouched;
+    if (FromResource) {
+      TScopedResource resource(Reader.ResourceName, Reader.ResourceType, Data);
+      return Reader.Read(Reader.FileName, Id, true);
+    }
+    Files.Add(Reader.FileName, Data);
+    return Reader.Read(Reader.FileName, Id, false);
+  }
+  // A successful load: texture name 1, no message, nothing left open and one
+  // upload of Width x Height in Format. False (with a failure) otherwise, so
+  // callers look no further at an upload that is not there.
+  bool ExpectOneUpload(int Width, int Height, unsigned Format) {
+    EXPECT_EQ(Id, 1u);
+    EXPECT_TRUE(Messages.Messages.empty());
+    EXPECT_EQ(Files.OpenCount(), 0);
+    EXPECT_EQ(glrecord::Uploads().size(), 1u);
+    if (glrecord::Uploads().size() != 1) return false;
+    const glrecord::TUpload& upload = glrecord::Uploads().back();
+    EXPECT_EQ(upload.Width, Width);
+    EXPECT_EQ(upload.Height, Height);
+    EXPECT_EQ(upload.Format, Format);
+    return true;
+  }
+  uint32_t Id = kUntouched;
   // One box with exactly this text and caption, and nothing left open.
   void ExpectOnlyMessage(const std::string& Text, const std::string& Caption) {
     EXPECT_EQ(Messages.Messages, (std::vector<TMessage>{{Text, Caption}}));

@@ -16,30 +16,17 @@ using texturetest::Tga;
 using texturetest::TScopedResource;
 using texturetest::TTgaSpec;
 
+const texturetest::TReaderUnderTest kTga = {TextureFromTGA, "tex.tga", "tex", "TGA"};
+
 class TgaReader : public texturetest::TTextureTest {
  protected:
-  bool LoadFile(const Bytes& Data) {
-    Files.Add("tex.tga", Data);
-    Id = kUntouched;
-    return TextureFromTGA("tex.tga", Id, false);
-  }
-  bool LoadResource(const Bytes& Data) {
-    TScopedResource resource("tex", "TGA", Data);
-    Id = kUntouched;
-    return TextureFromTGA("tex.tga", Id, true);
-  }
+  bool LoadFile(const Bytes& Data) { return Load(kTga, Data, false); }
+  bool LoadResource(const Bytes& Data) { return Load(kTga, Data, true); }
   void ExpectUploaded(int Width, int Height, unsigned Format, const Bytes& Pixels) {
-    EXPECT_EQ(Id, 1u);
-    EXPECT_TRUE(Messages.Messages.empty());
-    EXPECT_EQ(Files.OpenCount(), 0);
-    ASSERT_EQ(glrecord::Uploads().size(), 1u);
-    EXPECT_EQ(LastUpload().Width, Width);
-    EXPECT_EQ(LastUpload().Height, Height);
-    EXPECT_EQ(LastUpload().Format, Format);
+    if (!ExpectOneUpload(Width, Height, Format)) return;
     EXPECT_EQ(LastUpload().InternalFormat, Format == GL_RGBA ? GL_RGBA : 3);
     EXPECT_EQ(LastUpload().Pixels, Pixels);
   }
-  uint32_t Id = kUntouched;
 };
 
 // A file system in which a file exists but cannot be opened (locked, no access).
