@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -234,7 +235,7 @@ void SetArray(glrecord::TState::TArray& Array, int Size, GLenum Type, GLsizei St
 // would read is read.
 void ReadElement(const glrecord::TState::TArray& Array, GLint I, float* Out, int Count) {
   if (!Array.Enabled || Array.Pointer == nullptr || Array.Size == 0) return;
-  const auto* element = static_cast<const unsigned char*>(Array.Pointer) + static_cast<ptrdiff_t>(I) * Array.Stride;
+  const auto* element = static_cast<const unsigned char*>(Array.Pointer) + static_cast<std::ptrdiff_t>(I) * Array.Stride;
   float values[4] = {0, 0, 0, 0};
   std::memcpy(values, element, static_cast<size_t>(Array.Size) * sizeof(float));
   std::memcpy(Out, values, static_cast<size_t>(Count) * sizeof(float));
