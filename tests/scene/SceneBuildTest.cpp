@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ModelFixtures.h"
+#include "GlRecorder.h"
 #include "SceneFixtures.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct TSmoothingRow {
 
 class SceneBuild : public SceneTest {
  protected:
+  void SetUp() override { glrecord::Reset(); }
   TAuthoredScene Scene;
   void LoadAndBuild(const Bytes& File) {
     ASSERT_TRUE(Load(File));

@@ -11,7 +11,6 @@
 
 #include "AuthoredScene.h"
 #include "ChunkWriter.h"
-#include "GlRecorder.h"
 #include "TestSupport.h"
 #include "Unit3DS.h"
 
@@ -48,7 +47,6 @@ inline Bytes MeshObject(const std::string& Name, const std::vector<float>& ViewX
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { glrecord::Reset(); }
   bool Load(const Bytes& File) {
     Files.Add("model.3ds", File);
     return Model.LoadFromFile("model.3ds");
