@@ -216,6 +216,11 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   EXPECT_LT(blend, depthOff);
   EXPECT_LT(depthOff, draw3);
   EXPECT_LT(draw3, depthOn);
+  // A one-sided glass shows its front faces only; culling ends with the pass.
+  const size_t cull = Find(calls, "glEnable(GL_CULL_FACE)", depthOff);
+  EXPECT_LT(cull, draw3);
+  EXPECT_EQ(Find(calls, "glEnable(GL_CULL_FACE)"), cull) << "opaque batches are not culled";
+  EXPECT_LT(Find(calls, "glDisable(GL_CULL_FACE)", draw3), depthOn);
   EXPECT_EQ(Find(calls, "glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)"), blend + 1);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glDrawArrays", 0) == 0; }),
             3);
