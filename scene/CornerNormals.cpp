@@ -73,21 +73,18 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
   const size_t vertexCount = Source.Vertices.size();
   const TFace3* faces = Source.Faces.data();
   const TVec3f* vertices = Source.Vertices.data();
-  Normals.clear();
-  Normals.reserve(faceCount * 3);
+  Normals.assign(faceCount * 3, TVec3f{});
 
   // One group and the loader's normals at hand: they are these normals.
   if (Smoothing == nullptr && Source.Normals.size() == vertexCount) {
     const TVec3f* vertexNormals = Source.Normals.data();
-    for (size_t f = 0; f < faceCount; ++f) {
+    TVec3f* out = Normals.data();
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
       const TFace3& face = faces[f];
-      if (!Source.FaceInRange(face)) {
-        Normals.insert(Normals.end(), 3, TVec3f{});
-        continue;
-      }
-      Normals.push_back(vertexNormals[face.A]);
-      Normals.push_back(vertexNormals[face.B]);
-      Normals.push_back(vertexNormals[face.C]);
+      if (!Source.FaceInRange(face)) continue;  // left zero
+      out[0] = vertexNormals[face.A];
+      out[1] = vertexNormals[face.B];
+      out[2] = vertexNormals[face.C];
     }
     return;
   }
@@ -149,7 +146,7 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
   if (anyMixed) around = FacesOfMixedVertices(Source, mixed);
   std::vector<uint32_t> cachedMask(anyMixed ? vertexCount : 0, 0);
   const auto mixedCorner = [&](uint32_t V, uint32_t Mask) {
-    if (cachedMask[V] == Mask) return sums[V];
+    if (cachedMask[V] == Mask) return;
     TVec3f sum{};
     int32_t count = 0;
     for (uint32_t i = around.First[V]; i < around.First[V + 1]; ++i) {
@@ -162,20 +159,24 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
     }
     cachedMask[V] = Mask;
     sums[V] = Finish(sum, count);  // the vertex's own sum is no longer needed
-    return sums[V];
   };
 
-  for (size_t f = 0; f < faceCount; ++f) {
+  TVec3f* out = Normals.data();
+  const TVec3f* vertexNormals = sums.data();
+  const uint8_t* isMixed = mixed.data();
+  for (size_t f = 0; f < faceCount; ++f, out += 3) {
     const TFace3& face = faces[f];
-    if (!Source.FaceInRange(face)) {
-      Normals.insert(Normals.end(), 3, TVec3f{});
-      continue;
-    }
+    if (!Source.FaceInRange(face)) continue;  // left zero
     const uint32_t mask = maskOf(f);
     if (mask == 0) {
-      Normals.insert(Normals.end(), 3, Finish(FaceNormal(vertices, face), 1));
+      out[0] = out[1] = out[2] = Finish(FaceNormal(vertices, face), 1);
       continue;
     }
-    for (const uint32_t v : {face.A, face.B, face.C}) Normals.push_back(mixed[v] ? mixedCorner(v, mask) : sums[v]);
+    const uint32_t corners[3] = {face.A, face.B, face.C};
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = corners[k];
+      if (isMixed[v]) mixedCorner(v, mask);
+      out[k] = vertexNormals[v];
+    }
   }
 }
