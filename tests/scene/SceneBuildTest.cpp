@@ -229,6 +229,8 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   // The glass batch's alpha is its transparency value.
   const size_t glass = Find(calls, "glMaterialfv(GL_FRONT, GL_DIFFUSE", depthOff);
   EXPECT_EQ(calls.at(glass), "glMaterialfv(GL_FRONT, GL_DIFFUSE, [0, 0, 0, 0.5])");
+  // No texture: no texture coordinates fetched.
+  EXPECT_EQ(Find(calls, "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"), calls.size());
   // The corners drawn are the arrays' own: 9 of them, the red face of the
   // first object first.
   const auto& corners = glrecord::ArrayCorners();
@@ -264,7 +266,8 @@ TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
   const std::vector<std::string> transform(calls.begin() + static_cast<long>(matrix), calls.begin() + static_cast<long>(draw1));
   EXPECT_EQ(transform, (std::vector<std::string>{"glMatrixMode(GL_TEXTURE)", "glLoadIdentity()", "glTranslatef(0.75, 0.5, 0)",
                                                  "glRotatef(90, 0, 0, 1)", "glScalef(2, 1, 1)", "glTranslatef(-0.5, -0.5, 0)",
-                                                 "glMatrixMode(GL_MODELVIEW)"}));
+                                                 "glMatrixMode(GL_MODELVIEW)",
+                                                 "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"}));
   // The second batch: one-sided, repeating, the identity texture matrix.
   const size_t oneSided = Find(calls, "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)", draw1);
   const size_t repeat = Find(calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT)", oneSided);
