@@ -1,57 +1,32 @@
 // inspect3ds --authored [--full] run as a program: the default document
 // unchanged, plus the file's materials as recorded and each object's batches,
 // face materials, smoothing bits and corner normals.
-#include <sys/wait.h>  // Required for: WEXITSTATUS()
-
-#include <cstdio>
-#include <fstream>
-
 #include "MiniJson.h"
 #include "SceneFixtures.h"
+#include "ToolRun.h"
 
 namespace {
 
 using namespace scenefixtures;
 using minijson::TValue;
 
-struct TRun {
-  int Status = -1;
-  std::string Output;
-};
+toolrun::TRun RunInspect(const std::string& Arguments) { return toolrun::Run(INSPECT3DS_PATH, Arguments); }
 
-TRun RunInspect(const std::string& Arguments) {
-  TRun run;
-  const std::string command = std::string("'") + INSPECT3DS_PATH + "' " + Arguments + " 2>/dev/null";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-class AuthoredTool : public ::testing::Test {
+class AuthoredTool : public toolrun::TToolTest {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "authored-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
+    toolrun::TToolTest::SetUp();
     const Bytes map = TextureMap({Chunk(0xA300, Str("gone.bmp")), Chunk(0xA351, U16(0x0011)), Chunk(0xA354, F32(2)),
                                   Chunk(0xA35C, F32(30))});
-    const Bytes file = Model3ds(
-        {Material("Paint", {Diffuse24(200, 100, 0), map}),
-         Material("Glass", {Chunk(0xA020, {FloatColor(0x0010, 0.25f, 0.5f, 1)}), Transparency(30), Chunk(0xA081, Bytes{})}),
-         MeshObject("box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3, 0, 3, 1},
-                    {MaterialGroup("Glass", {0}), MaterialGroup("Paint", {1}), Smoothing({1, 1, 0})}),
-         NamedObject("light", {})});
-    Path = Folder + "/model.3ds";
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    Path = Write("model.3ds",
+                 Model3ds({Material("Paint", {Diffuse24(200, 100, 0), map}),
+                           Material("Glass", {Chunk(0xA020, {FloatColor(0x0010, 0.25f, 0.5f, 1)}), Transparency(30),
+                                              Chunk(0xA081, Bytes{})}),
+                           MeshObject("box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3, 0, 3, 1},
+                                      {MaterialGroup("Glass", {0}), MaterialGroup("Paint", {1}), Smoothing({1, 1, 0})}),
+                           NamedObject("light", {})}));
   }
-  void TearDown() override { std::system(("rm -rf '" + Folder + "'").c_str()); }
-  std::string Folder, Path;
+  std::string Path;
 };
 
 void ExpectFloats(const TValue& Array, std::initializer_list<float> Expected) {
@@ -61,9 +36,9 @@ void ExpectFloats(const TValue& Array, std::initializer_list<float> Expected) {
 }
 
 TEST_F(AuthoredTool, AddsMaterialsAndBatchesToTheDefaultDocument) {
-  const TRun plain = RunInspect("'" + Path + "'");
-  const TRun authored = RunInspect("--authored '" + Path + "'");
-  ASSERT_EQ(authored.Status, 0);
+  const toolrun::TRun plain = RunInspect("'" + Path + "'");
+  const toolrun::TRun authored = RunInspect("--authored '" + Path + "'");
+  ASSERT_EQ(authored.Exit, 0);
   const TValue a = minijson::Parse(authored.Output);
   const TValue p = minijson::Parse(plain.Output);
   // The default document comes first, unchanged, key by key.
@@ -104,8 +79,8 @@ TEST_F(AuthoredTool, AddsMaterialsAndBatchesToTheDefaultDocument) {
 }
 
 TEST_F(AuthoredTool, FullAddsFaceMaterialsSmoothingAndCornerNormals) {
-  const TRun run = RunInspect("--authored --full '" + Path + "'");
-  ASSERT_EQ(run.Status, 0);
+  const toolrun::TRun run = RunInspect("--authored --full '" + Path + "'");
+  ASSERT_EQ(run.Exit, 0);
   const TValue box = minijson::Parse(run.Output)["objects"][0];
   EXPECT_TRUE(box.Has("vertices")) << "the default --full keys stay";
   ASSERT_EQ(box["face_material"].Items.size(), 3u);
@@ -123,7 +98,7 @@ TEST_F(AuthoredTool, FullAddsFaceMaterialsSmoothingAndCornerNormals) {
 }
 
 TEST_F(AuthoredTool, AuthoredDoesNotGoWithChunks) {
-  EXPECT_EQ(RunInspect("--authored --chunks '" + Path + "'").Status, 2);
+  EXPECT_EQ(RunInspect("--authored --chunks '" + Path + "'").Exit, 2);
 }
 
 }  // namespace
