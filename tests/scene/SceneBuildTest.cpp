@@ -95,6 +95,21 @@ TEST_F(SceneBuild, WithoutASmoothingChunkCornersTakeTheLoadersNormals) {
   }
 }
 
+TEST_F(SceneBuild, WithoutTheLoadersNormalsTheSameNormalsAreMadeHere) {
+  // An object filled by hand has no normals of the loader's to take.
+  LoadAndBuild(Model3ds({MeshObject("o", kFold, {2, 0, 1, 0, 3, 1, 0, 2, 6}, {})}));
+  const std::vector<TVec3f> loaders = Scene.Objects.at(0).CornerNormals;
+  Model.Objects(0)->Normals.clear();
+  const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
+  const std::vector<TVec3f>& made = rebuilt.Objects.at(0).CornerNormals;
+  ASSERT_EQ(made.size(), loaders.size());
+  for (size_t c = 0; c < made.size(); ++c) {
+    EXPECT_EQ(made[c].X, loaders[c].X) << "corner " << c;
+    EXPECT_EQ(made[c].Y, loaders[c].Y) << "corner " << c;
+    EXPECT_EQ(made[c].Z, loaders[c].Z) << "corner " << c;
+  }
+}
+
 TEST_F(SceneBuild, OneSmoothingGroupForAllGivesTheLoadersNormalsBitForBit) {
   LoadAndBuild(Model3ds({MeshObject("o", kFold, {2, 0, 1, 0, 3, 1, 0, 2, 6}, {Smoothing({4, 4, 4})})}));
   const T3DObject& source = *Model.Objects(0);
