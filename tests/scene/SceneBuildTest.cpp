@@ -74,6 +74,14 @@ TEST_F(SceneBuild, CornerNormalsFollowSmoothingGroups) {
         EXPECT_TRUE(NearVec(object.CornerNormals[f * 3 + k], Unit(sum), 1e-6)) << "face " << f << " corner " << k;
       }
     }
+    // Without the loader's normals to take, the same normals are made here.
+    Model.Objects(0)->Normals.clear();
+    const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
+    for (size_t c = 0; c < object.CornerNormals.size(); ++c) {
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].X, object.CornerNormals[c].X) << "corner " << c;
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Y, object.CornerNormals[c].Y) << "corner " << c;
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Z, object.CornerNormals[c].Z) << "corner " << c;
+    }
   }
 }
 
