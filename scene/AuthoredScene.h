@@ -51,6 +51,7 @@ struct TSceneObject {
   std::vector<TTexCoord2f> TexCoords;  // (0,0) where the object has none for a corner
   std::vector<uint32_t> CornerVertex;  // the vertex index each corner came from
   std::vector<TSceneBatch> Batches;    // opaque batches first, then transparent
+  size_t OpaqueBatches = 0;            // how many of Batches are opaque
 };
 
 class TAuthoredScene {
@@ -64,4 +65,6 @@ class TAuthoredScene {
   TAuthoredScene();
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.
   const TSceneMaterial& MaterialAt(int32_t Index) const;
+  // True when that material blends (its Transparency is below 1).
+  bool IsTransparent(int32_t Index) const;
 };

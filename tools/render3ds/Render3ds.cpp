@@ -4,7 +4,8 @@
 // it, message boxes on standard error) with the context current, lighting is
 // switched on as at the viewer's start-up, and the view is the viewer's own
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
-// shows the whole model.
+// shows the whole model. --authored draws the model's authored scene
+// (materials per face, smoothing groups) instead of T3DModel::Draw.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
 // only: the files may come from anyone, so a map name that leads elsewhere
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "Batch.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
@@ -51,7 +53,8 @@ const char kUsage[] =
     "  --recursive          look for .3ds files in the folders' sub-folders too\n"
     "  --jobs N             render in N processes (default: the number of cores)\n"
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
-    "  --allow-any-path     open texture maps wherever the file names them\n";
+    "  --allow-any-path     open texture maps wherever the file names them\n"
+    "  --authored           draw the authored scene (materials per face, smoothing groups)\n";
 
 struct TOptions {
   std::vector<std::string> Inputs;
@@ -65,6 +68,7 @@ struct TOptions {
   int Jobs = 0;  // 0: one per core
   std::vector<std::string> Maps;
   bool AllowAnyPath = false;
+  bool Authored = false;
 };
 
 // Either a usage error (Problem set) or the options.
@@ -125,6 +129,8 @@ TParse ParseArguments(int Argc, char** Argv) {
       }
     } else if (argument == "--allow-any-path") {
       options.AllowAnyPath = true;
+    } else if (argument == "--authored") {
+      options.Authored = true;
     } else {
       parse.Problem = "unknown option " + argument;
     }
@@ -157,7 +163,11 @@ bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
                    Options.Width, Options.Height);
   }
   ClearView();
-  model.Draw();
+  if (Options.Authored) {
+    TAuthoredScene::Build(model).Draw();
+  } else {
+    model.Draw();
+  }
   glFinish();
   return true;
 }
