@@ -280,5 +280,6 @@ int main(int argc, char** argv) {
         return batch::TResult{written, why};
       },
       [&](size_t Index, const batch::TResult& Result) { progress.Report(inputs[Index], outputs[Index], Result); });
+  if (failed > 0) progress.Say(std::to_string(failed) + " of " + std::to_string(inputs.size()) + " files failed");
   return failed == 0 && problems.empty() ? 0 : 1;
 }
