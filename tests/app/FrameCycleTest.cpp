@@ -283,4 +283,50 @@ TEST(Toolkit, AnExceptionFromAHandlerIsReportedAndTheLoopGoesOn) {
   EXPECT_EQ(driver.Frames, 2);
 }
 
+// A close handler that sets caNone refuses the close: the window stays on
+// screen and the loop goes on; the next close it lets through ends the loop.
+struct TRefusingForm : TForm {
+  TRefusingForm() : TForm({"refuses", 10, 10, 200, 100}) {
+    OnClose = [this](TObject*, TCloseAction& Action) {
+      ++Closes;
+      if (Closes == 1) Action = caNone;
+    };
+  }
+  int Closes = 0;
+};
+
+TEST(Toolkit, ACloseTheHandlerRefusesLeavesTheWindowAndTheLoopRunning) {
+  fakegl::Reset();
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  TApplication app;
+  ASSERT_TRUE(app.Initialize());
+  TRefusingForm* form = nullptr;
+  app.CreateForm(form);
+  TDriver driver;
+  driver.KeepIdling = true;
+  bool visibleAfterRefusal = false, runningAfterRefusal = false;
+  const auto pushClose = [&] {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(form->Handle());
+    SDL_PushEvent(&close);
+  };
+  driver.AfterFrame = [&](int Frame) {
+    if (Frame == 2) pushClose();
+    if (Frame == 3) {
+      visibleAfterRefusal = form->Visible() && (SDL_GetWindowFlags(form->Handle()) & SDL_WINDOW_SHOWN) != 0;
+      runningAfterRefusal = !app.Terminated();
+      pushClose();
+    }
+  };
+  app.Run();
+  EXPECT_EQ(form->Closes, 2);
+  EXPECT_TRUE(visibleAfterRefusal);
+  EXPECT_TRUE(runningAfterRefusal);
+  EXPECT_EQ(driver.Frames, 3);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_TRUE(app.Terminated());
+}
+
 }  // namespace
