@@ -11,7 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>  // Required for: mkdtemp()
+#include <sys/wait.h>  // Required for: WIFEXITED()
+#include <unistd.h>    // Required for: mkdtemp()
 
 #include <cstdlib>
 #include <filesystem>
