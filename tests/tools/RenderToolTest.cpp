@@ -332,6 +332,23 @@ TEST_F(RenderTool, MapsStayInsideTheModelsFoldersUnlessAllowed) {
   const toolrun::TRun allowed = Render("'" + model + "' -o '" + out + "' --size 32x24 --allow-any-path", out);
   EXPECT_EQ(allowed.Exit, 0);
   EXPECT_EQ(allowed.Error, "");
+
+  // What the program really opens, as the system sees it: nothing in the
+  // private folder, whether by its own name or through the link.
+  if (std::system("strace -f -qq -e trace=openat -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const std::string trace = Folder + "/opens.txt";
+  const toolrun::TRun traced = toolrun::Run("strace", "-f -qq -e trace=open,openat,openat2 -o '" + trace + "' '" +
+                                                          RENDER3DS_PATH "' '" + model + "' -o '" + out +
+                                                          "' --size 32x24",
+                                            // The leak checker cannot run under a tracer.
+                                            std::string(kHeadless) + " ASAN_OPTIONS=detect_leaks=0");
+  EXPECT_EQ(traced.Exit, 0) << traced.Error;
+  const std::string opens = toolrun::ReadFile(trace);
+  EXPECT_NE(opens.find("maps/stripes.bmp"), std::string::npos) << opens;
+  EXPECT_EQ(opens.find("scan.bmp"), std::string::npos) << opens;
+  EXPECT_EQ(opens.find("link.bmp"), std::string::npos) << opens;
 }
 
 TEST_F(RenderTool, MapsFoldersAreSearchedAfterTheModelsFolder) {
