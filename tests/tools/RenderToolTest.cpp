@@ -351,6 +351,18 @@ TEST_F(RenderTool, MapsStayInsideTheModelsFoldersUnlessAllowed) {
   EXPECT_EQ(opens.find("link.bmp"), std::string::npos) << opens;
 }
 
+TEST_F(RenderTool, AModelReachedThroughALinkIsDrawnWithTheMapsBesideIt) {
+  ASSERT_EQ(std::system(("mkdir -p '" + Folder + "/store' '" + Folder + "/desk'").c_str()), 0);
+  Write("store/tex.bmp", TinyBmp());
+  Write("store/textured.3ds", TexturedTriangle());
+  ASSERT_EQ(::symlink("../store/textured.3ds", (Folder + "/desk/shortcut.3ds").c_str()), 0);
+  const std::string out = Folder + "/out.png";
+  const toolrun::TRun run = Render("'" + Folder + "/desk/shortcut.3ds' -o '" + out + "' --size 64x48", out);
+  EXPECT_EQ(run.Exit, 0) << run.Error;
+  EXPECT_EQ(run.Error, "");
+  EXPECT_TRUE(Written);
+}
+
 TEST_F(RenderTool, MapsFoldersAreSearchedAfterTheModelsFolder) {
   ASSERT_EQ(std::system(("mkdir -p '" + Folder + "/game/models' '" + Folder + "/game/textures'").c_str()), 0);
   Write("game/textures/TEX.BMP", TinyBmp());
