@@ -265,7 +265,7 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
 }
 
 TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
-  Files.Add("t.bmp", modelfixtures::TinyBmp());
+  Files.Add("t.bmp", TinyBmp());
   const Bytes map = TextureMap({Chunk(0xA300, Str("t.bmp")), Chunk(0xA351, U16(0x0010)), Chunk(0xA354, F32(2)),
                                 Chunk(0xA358, F32(0.25f)), Chunk(0xA35C, F32(90))});
   LoadAndBuild(Model3ds({Material("Both", {Chunk(0xA081, Bytes{}), map}), Material("Tiled", {TextureMap({Chunk(0xA300, Str("t.bmp"))})}),
