@@ -64,10 +64,11 @@ void AssignFaceMaterials(const T3DObject& Source, const std::unordered_map<std::
 }
 
 // Batches in drawing order: opaque materials first, then transparent ones,
-// each group in the order its material first appears among the faces. The
-// corners of every drawable face are appended batch by batch, in face order
-// within a batch.
-void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneObject& Object) {
+// each group in the order its material first appears among the faces. Fills
+// the object's batches and returns the drawable faces in drawing order (batch
+// by batch, in face order within a batch), or nothing when that is every face
+// in the faces' own order: one batch, no face naming a missing vertex.
+std::vector<uint32_t> PlanBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneObject& Object) {
   const size_t faceCount = Source.Faces.size();
   // Batch slot of every material index (+1, so the default material is 0).
   std::vector<int32_t> slot(Scene.Materials.size() + 1, -1);
@@ -97,44 +98,85 @@ void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneO
     corner += faces[s] * 3;
     if (!Scene.IsTransparent(material)) ++Object.OpaqueBatches;
   }
-  // The drawable faces in drawing order. One batch, all faces drawable: the
-  // faces' own order.
   std::vector<uint32_t> drawOrder;
-  const bool ownOrder = order.size() == 1 && drawable == faceCount;
-  if (!ownOrder) {
-    drawOrder.resize(drawable);
-    for (size_t f = 0; f < faceCount; ++f) {
-      if (!Source.FaceInRange(Source.Faces[f])) continue;
-      const auto s = static_cast<size_t>(slot[static_cast<size_t>(Object.FaceMaterial[f] + 1)]);
-      drawOrder[start[s]++] = static_cast<uint32_t>(f);
-    }
+  if (order.size() == 1 && drawable == faceCount) return drawOrder;
+  drawOrder.resize(drawable);
+  for (size_t f = 0; f < faceCount; ++f) {
+    if (!Source.FaceInRange(Source.Faces[f])) continue;
+    const auto s = static_cast<size_t>(slot[static_cast<size_t>(Object.FaceMaterial[f] + 1)]);
+    drawOrder[start[s]++] = static_cast<uint32_t>(f);
   }
+  return drawOrder;
+}
 
-  Object.Positions.resize(corner);
-  Object.TexCoords.resize(corner);
-  Object.CornerVertex.resize(corner);
-  // In the faces' own order the corners' normals are the drawing order's.
-  if (ownOrder) {
-    Object.Normals = Object.CornerNormals;
-  } else {
-    Object.Normals.resize(corner);
-  }
+// The faces drawn in their own order (the usual object: one material, every
+// face drawable): drawing corner i is face corner i, so the corner normals and
+// all the drawing arrays are written in one pass over the faces, each element
+// once, instead of one pass for the normals and another that copies them.
+void WriteInFaceOrder(const T3DObject& Source, TCornerNormals& Made, TSceneObject& Object) {
+  const size_t corners = Source.Faces.size() * 3;
+  Object.CornerNormals.resize(corners);
+  Object.Normals.resize(corners);
+  Object.Positions.resize(corners);
+  Object.TexCoords.resize(corners);
+  Object.CornerVertex.resize(corners);
+  const TFace3* faces = Source.Faces.data();
   const TVec3f* vertices = Source.Vertices.data();
   const TTexCoord2f* texCoords = Source.TexCoords.data();
   const size_t texCoordCount = Source.TexCoords.size();
-  const TVec3f* cornerNormals = Object.CornerNormals.data();
-  TVec3f* positions = Object.Positions.data();
+  TVec3f* cornerNormals = Object.CornerNormals.data();
   TVec3f* normals = Object.Normals.data();
+  TVec3f* positions = Object.Positions.data();
   TTexCoord2f* uvs = Object.TexCoords.data();
   uint32_t* cornerVertex = Object.CornerVertex.data();
-  for (size_t i = 0, at = 0; i < drawable; ++i, at += 3) {
-    const size_t f = ownOrder ? i : drawOrder[i];
-    const TFace3& face = Source.Faces[f];
-    const uint32_t corners[3] = {face.A, face.B, face.C};
+  for (size_t f = 0, at = 0; at < corners; ++f, at += 3) {
+    Made.Face(f, cornerNormals + at, at);
+    const TFace3& face = faces[f];
+    const uint32_t named[3] = {face.A, face.B, face.C};
     for (size_t k = 0; k < 3; ++k) {
-      const uint32_t v = corners[k];
+      const uint32_t v = named[k];
+      normals[at + k] = cornerNormals[at + k];
       positions[at + k] = vertices[v];
-      if (!ownOrder) normals[at + k] = cornerNormals[f * 3 + k];
+      uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
+      cornerVertex[at + k] = v;
+    }
+  }
+  Made.Finish({cornerNormals, normals});
+}
+
+// Faces in batches of several materials, or some not drawable: the corner
+// normals in face order first (zero for a face naming a missing vertex), then
+// the drawing arrays gathered from them and the vertices in drawing order.
+void WriteInDrawingOrder(const T3DObject& Source, TCornerNormals& Made, const std::vector<uint32_t>& DrawOrder,
+                         TSceneObject& Object) {
+  const size_t faceCount = Source.Faces.size();
+  Object.CornerNormals.resize(faceCount * 3);
+  TVec3f* cornerNormals = Object.CornerNormals.data();
+  for (size_t f = 0; f < faceCount; ++f) {
+    if (Source.FaceInRange(Source.Faces[f])) Made.Face(f, cornerNormals + f * 3, f * 3);
+  }
+  Made.Finish({cornerNormals});
+
+  const size_t corners = DrawOrder.size() * 3;
+  Object.Normals.resize(corners);
+  Object.Positions.resize(corners);
+  Object.TexCoords.resize(corners);
+  Object.CornerVertex.resize(corners);
+  const TVec3f* vertices = Source.Vertices.data();
+  const TTexCoord2f* texCoords = Source.TexCoords.data();
+  const size_t texCoordCount = Source.TexCoords.size();
+  TVec3f* normals = Object.Normals.data();
+  TVec3f* positions = Object.Positions.data();
+  TTexCoord2f* uvs = Object.TexCoords.data();
+  uint32_t* cornerVertex = Object.CornerVertex.data();
+  for (size_t i = 0, at = 0; i < DrawOrder.size(); ++i, at += 3) {
+    const size_t f = DrawOrder[i];
+    const TFace3& face = Source.Faces[f];
+    const uint32_t named[3] = {face.A, face.B, face.C};
+    for (size_t k = 0; k < 3; ++k) {
+      const uint32_t v = named[k];
+      normals[at + k] = cornerNormals[f * 3 + k];
+      positions[at + k] = vertices[v];
       uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
       cornerVertex[at + k] = v;
     }
@@ -164,8 +206,13 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
       const size_t n = std::min(source.SmoothingGroups.size(), source.Faces.size());
       std::copy_n(source.SmoothingGroups.begin(), n, object.Smoothing.begin());
     }
-    ComputeCornerNormals(source, object.HasSmoothing ? object.Smoothing.data() : nullptr, object.CornerNormals);
-    LayOutBatches(scene, source, object);
+    TCornerNormals made(source, object.HasSmoothing ? object.Smoothing.data() : nullptr);
+    const std::vector<uint32_t> drawOrder = PlanBatches(scene, source, object);
+    if (drawOrder.empty() && !object.Batches.empty()) {
+      WriteInFaceOrder(source, made, object);
+    } else {
+      WriteInDrawingOrder(source, made, drawOrder, object);
+    }
   }
   return scene;
 }

@@ -1,10 +1,6 @@
-// Corner normals by smoothing group.
-//
-// Most vertices are named only by faces of one and the same set of bits:
-// their corners all share one normal, the vertex's sum over those faces,
-// which is the loader's own smooth normal. Only the vertices where faces of
-// different sets meet need the faces around them looked at one by one, for
-// each set.
+// Corner normals by smoothing group: which vertices are mixed, found before
+// the pass; the faces around them, gathered during it; their corners' normals,
+// made after it.
 #include "CornerNormals.h"
 
 namespace {
@@ -35,151 +31,124 @@ int DistinctCorners(const TFace3& Face, uint32_t (&Named)[3]) {
   return count;
 }
 
-// The faces of every vertex marked Mixed, each face once, in ascending order.
-struct TVertexFaces {
-  std::vector<uint32_t> First;  // per vertex, into Faces; First[v + 1] ends v's
-  std::vector<uint32_t> Faces;
-};
-
-TVertexFaces FacesOfMixedVertices(const T3DObject& Source, const std::vector<uint8_t>& Mixed) {
-  TVertexFaces table;
-  const size_t vertexCount = Source.Vertices.size();
-  table.First.assign(vertexCount + 1, 0);
-  // One pass over the faces: (vertex, face) pairs in ascending face order,
-  // then placed by vertex, keeping that order.
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;
-  for (size_t f = 0; f < Source.Faces.size(); ++f) {
-    const TFace3& face = Source.Faces[f];
-    if (!Source.FaceInRange(face)) continue;
-    uint32_t named[3];
-    const int n = DistinctCorners(face, named);
-    for (int i = 0; i < n; ++i) {
-      if (!Mixed[named[i]]) continue;
-      pairs.emplace_back(named[i], static_cast<uint32_t>(f));
-      ++table.First[named[i] + 1];
-    }
-  }
-  for (size_t v = 0; v < vertexCount; ++v) table.First[v + 1] += table.First[v];
-  table.Faces.resize(pairs.size());
-  std::vector<uint32_t> next(table.First.begin(), table.First.end() - 1);
-  for (const auto& [v, f] : pairs) table.Faces[next[v]++] = f;
-  return table;
-}
-
 }  // namespace
 
-void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, std::vector<TVec3f>& Normals) {
+TCornerNormals::TCornerNormals(const T3DObject& Source, const uint32_t* Smoothing)
+    : Faces(Source.Faces.data()), Vertices(Source.Vertices.data()), Masks(Smoothing) {
   const size_t faceCount = Source.Faces.size();
   const size_t vertexCount = Source.Vertices.size();
-  const TFace3* faces = Source.Faces.data();
-  const TVec3f* vertices = Source.Vertices.data();
-  Normals.assign(faceCount * 3, TVec3f{});
-
+  const bool loaderNormals = Source.Normals.size() == vertexCount;
   // One group and the loader's normals at hand: they are these normals.
-  if (Smoothing == nullptr && Source.Normals.size() == vertexCount) {
-    const TVec3f* vertexNormals = Source.Normals.data();
-    TVec3f* out = Normals.data();
-    for (size_t f = 0; f < faceCount; ++f, out += 3) {
-      const TFace3& face = faces[f];
-      if (!Source.FaceInRange(face)) continue;  // left zero
-      out[0] = vertexNormals[face.A];
-      out[1] = vertexNormals[face.B];
-      out[2] = vertexNormals[face.C];
-    }
+  if (Smoothing == nullptr && loaderNormals) {
+    VertexNormals = Source.Normals.data();
     return;
   }
-  // Without a smoothing chunk every face is in every group.
-  std::vector<uint32_t> allGroups;
-  if (Smoothing == nullptr) allGroups.assign(faceCount, ~0u);
-  const uint32_t* masks = Smoothing != nullptr ? Smoothing : allGroups.data();
 
-  // Per vertex: the bits of the first face with any that names it, and
-  // whether it is mixed: named also by a face with other bits, or by a face
-  // without bits (which is flat and stays out of every sum). A vertex that is
+  // Per vertex: the bits of the first face that names it, and whether it is
+  // mixed: named also by a face with other bits (a face without bits counts
+  // as one more set: it is flat and stays out of every sum). A vertex that is
   // not mixed sums every face that names it, all of one set of bits, in
   // ascending order: exactly the loader's smooth normal, which is taken when
   // the object has it. Otherwise the sums are made here.
-  const bool loaderNormals = Source.Normals.size() == vertexCount;
-  std::vector<uint32_t> vertexMask(vertexCount, 0);
-  std::vector<uint8_t> flatToo(vertexCount, 0);
-  std::vector<uint8_t> mixed(vertexCount, 0);
-  std::vector<TVec3f> sums(loaderNormals ? 0 : vertexCount);
+  enum : uint8_t { kUnseen, kOneSet, kMixed };
+  std::vector<uint8_t> state(vertexCount, kUnseen);
+  std::vector<uint32_t> firstMask(vertexCount);
   std::vector<int32_t> counts(loaderNormals ? 0 : vertexCount, 0);
+  if (!loaderNormals) Sums.assign(vertexCount, TVec3f{});
   for (size_t f = 0; f < faceCount; ++f) {
-    const TFace3& face = faces[f];
+    const TFace3& face = Faces[f];
     if (!Source.FaceInRange(face)) continue;
-    const uint32_t mask = masks[f];
+    const uint32_t mask = Masks != nullptr ? Masks[f] : ~0u;
     uint32_t named[3];
     const int n = DistinctCorners(face, named);
-    if (mask == 0) {
-      for (int i = 0; i < n; ++i) flatToo[named[i]] = 1;
-      continue;
-    }
-    const TVec3f normal = loaderNormals ? TVec3f{} : FaceNormal(vertices, face);
+    const TVec3f normal = loaderNormals || mask == 0 ? TVec3f{} : FaceNormal(Vertices, face);
     for (int i = 0; i < n; ++i) {
       const uint32_t v = named[i];
-      if (vertexMask[v] == 0) vertexMask[v] = mask;
-      if (vertexMask[v] != mask) {
-        mixed[v] = 1;
-      } else if (!loaderNormals) {
+      if (state[v] == kUnseen) {
+        state[v] = kOneSet;
+        firstMask[v] = mask;
+      } else if (firstMask[v] != mask) {
+        state[v] = kMixed;
+      }
+      if (!loaderNormals && mask != 0 && firstMask[v] == mask) {
         TVec3f sum;
-        VecAdd(sums[v], normal, sum);
-        sums[v] = sum;
+        VecAdd(Sums[v], normal, sum);
+        Sums[v] = sum;
         ++counts[v];
       }
     }
   }
-  bool anyMixed = false;
+  MixedNumber.assign(vertexCount, kNotMixed);
   for (size_t v = 0; v < vertexCount; ++v) {
-    mixed[v] |= flatToo[v] & (vertexMask[v] != 0);
-    anyMixed |= mixed[v] != 0;
+    if (state[v] == kMixed) MixedNumber[v] = MixedCount++;
   }
-  if (!loaderNormals) {
+  AnyMixed = MixedCount > 0;
+  if (loaderNormals) {
+    VertexNormals = Source.Normals.data();
+  } else {
     for (size_t v = 0; v < vertexCount; ++v) {
-      if (counts[v] > 0 && !mixed[v]) sums[v] = Finish(sums[v], counts[v]);
+      if (counts[v] > 0 && state[v] != kMixed) Sums[v] = ::Finish(Sums[v], counts[v]);
+    }
+    VertexNormals = Sums.data();
+  }
+}
+
+void TCornerNormals::FlatFace(const TFace3& Face, TVec3f* Out) const {
+  Out[0] = Out[1] = Out[2] = ::Finish(FaceNormal(Vertices, Face), 1);
+}
+
+void TCornerNormals::MixedFace(size_t F, uint32_t Mask, TVec3f* Out, size_t Corner) {
+  const TFace3& face = Faces[F];
+  uint32_t named[3];
+  const int n = DistinctCorners(face, named);
+  for (int i = 0; i < n; ++i) {
+    if (IsMixed(named[i])) FacesAround.emplace_back(MixedNumber[named[i]], static_cast<uint32_t>(F));
+  }
+  const uint32_t corners[3] = {face.A, face.B, face.C};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t v = corners[k];
+    if (IsMixed(v)) {
+      Out[k] = TVec3f{};
+      Pending.push_back({static_cast<uint32_t>(Corner + k), MixedNumber[v], Mask});
+    } else {
+      Out[k] = VertexNormals[v];
     }
   }
-  const TVec3f* vertexNormals = loaderNormals ? Source.Normals.data() : sums.data();
+}
 
-  // Where sets of bits meet, each corner sums the faces around its vertex
-  // that share a bit with its own face; the normal made for the last set
-  // asked at a vertex is kept for the next corner there.
-  TVertexFaces around;
-  if (anyMixed) around = FacesOfMixedVertices(Source, mixed);
-  std::vector<uint32_t> cachedMask(anyMixed ? vertexCount : 0, 0);
-  std::vector<TVec3f> cachedNormal(anyMixed ? vertexCount : 0);
-  const auto mixedCorner = [&](uint32_t V, uint32_t Mask) {
-    if (cachedMask[V] != Mask) {
+void TCornerNormals::Finish(std::initializer_list<TVec3f*> Arrays) {
+  if (Pending.empty()) return;
+  // The faces around each mixed vertex, placed by vertex in the order seen
+  // (ascending), as first[m] .. first[m + 1] of around.
+  const uint32_t mixedCount = MixedCount;
+  std::vector<uint32_t> first(mixedCount + 1, 0);
+  for (const auto& [m, f] : FacesAround) ++first[m + 1];
+  for (uint32_t m = 0; m < mixedCount; ++m) first[m + 1] += first[m];
+  std::vector<uint32_t> around(FacesAround.size());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (const auto& [m, f] : FacesAround) around[next[m]++] = f;
+
+  // Each corner sums the faces around its vertex that share a bit with its
+  // own face; the normal made for the last set asked at a vertex is kept for
+  // the next corner there.
+  std::vector<uint32_t> cachedMask(mixedCount, 0);
+  std::vector<TVec3f> cachedNormal(mixedCount);
+  for (const TPendingCorner& corner : Pending) {
+    const uint32_t m = corner.Mixed;
+    if (cachedMask[m] != corner.Mask) {
       TVec3f sum{};
       int32_t count = 0;
-      for (uint32_t i = around.First[V]; i < around.First[V + 1]; ++i) {
-        const uint32_t g = around.Faces[i];
-        if ((masks[g] & Mask) == 0) continue;
+      for (uint32_t i = first[m]; i < first[m + 1]; ++i) {
+        const uint32_t g = around[i];
+        if ((Masks[g] & corner.Mask) == 0) continue;
         TVec3f added;
-        VecAdd(sum, FaceNormal(vertices, faces[g]), added);
+        VecAdd(sum, FaceNormal(Vertices, Faces[g]), added);
         sum = added;
         ++count;
       }
-      cachedMask[V] = Mask;
-      cachedNormal[V] = Finish(sum, count);
+      cachedMask[m] = corner.Mask;
+      cachedNormal[m] = ::Finish(sum, count);
     }
-    return cachedNormal[V];
-  };
-
-  TVec3f* out = Normals.data();
-  const uint8_t* isMixed = mixed.data();
-  for (size_t f = 0; f < faceCount; ++f, out += 3) {
-    const TFace3& face = faces[f];
-    if (!Source.FaceInRange(face)) continue;  // left zero
-    const uint32_t mask = masks[f];
-    if (mask == 0) {
-      out[0] = out[1] = out[2] = Finish(FaceNormal(vertices, face), 1);
-      continue;
-    }
-    const uint32_t corners[3] = {face.A, face.B, face.C};
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = corners[k];
-      out[k] = isMixed[v] ? mixedCorner(v, mask) : vertexNormals[v];
-    }
+    for (TVec3f* array : Arrays) array[corner.Corner] = cachedNormal[m];
   }
 }
