@@ -44,52 +44,60 @@ TCornerNormals::TCornerNormals(const T3DObject& Source, const uint32_t* Smoothin
     return;
   }
 
-  // Per vertex: the bits of the first face that names it, and whether it is
-  // mixed: named also by a face with other bits (a face without bits counts
-  // as one more set: it is flat and stays out of every sum). A vertex that is
-  // not mixed sums every face that names it, all of one set of bits, in
-  // ascending order: exactly the loader's smooth normal, which is taken when
-  // the object has it. Otherwise the sums are made here.
-  enum : uint8_t { kUnseen, kOneSet, kMixed };
-  std::vector<uint8_t> state(vertexCount, kUnseen);
-  std::vector<uint32_t> firstMask(vertexCount);
-  std::vector<int32_t> counts(loaderNormals ? 0 : vertexCount, 0);
-  if (!loaderNormals) Sums.assign(vertexCount, TVec3f{});
+  // A vertex is mixed when the faces that name it do not all have the same
+  // bits (a face without bits counts as one more set: it is flat and stays
+  // out of every sum). The bits are all the same exactly when what any of
+  // them has (their union) is what all of them have (their intersection).
+  std::vector<uint32_t> anyBits(vertexCount, 0);
+  std::vector<uint32_t> allBits(vertexCount, ~0u);
   for (size_t f = 0; f < faceCount; ++f) {
     const TFace3& face = Faces[f];
     if (!Source.FaceInRange(face)) continue;
     const uint32_t mask = Masks != nullptr ? Masks[f] : ~0u;
-    uint32_t named[3];
-    const int n = DistinctCorners(face, named);
-    const TVec3f normal = loaderNormals || mask == 0 ? TVec3f{} : FaceNormal(Vertices, face);
-    for (int i = 0; i < n; ++i) {
-      const uint32_t v = named[i];
-      if (state[v] == kUnseen) {
-        state[v] = kOneSet;
-        firstMask[v] = mask;
-      } else if (firstMask[v] != mask) {
-        state[v] = kMixed;
-      }
-      if (!loaderNormals && mask != 0 && firstMask[v] == mask) {
-        TVec3f sum;
-        VecAdd(Sums[v], normal, sum);
-        Sums[v] = sum;
-        ++counts[v];
-      }
+    for (const uint32_t v : {face.A, face.B, face.C}) {
+      anyBits[v] |= mask;
+      allBits[v] &= mask;
     }
   }
   MixedNumber.assign(vertexCount, kNotMixed);
   for (size_t v = 0; v < vertexCount; ++v) {
-    if (state[v] == kMixed) MixedNumber[v] = MixedCount++;
+    if ((anyBits[v] & ~allBits[v]) != 0) MixedNumber[v] = MixedCount++;
   }
   AnyMixed = MixedCount > 0;
+  // A vertex that is not mixed sums every face that names it, all of one set
+  // of bits, in ascending order: exactly the loader's smooth normal, which is
+  // taken when the object has it.
   if (loaderNormals) {
     VertexNormals = Source.Normals.data();
   } else {
-    for (size_t v = 0; v < vertexCount; ++v) {
-      if (counts[v] > 0 && state[v] != kMixed) Sums[v] = ::Finish(Sums[v], counts[v]);
-    }
+    MakeVertexNormals(Source);
     VertexNormals = Sums.data();
+  }
+}
+
+// The loader's smooth normals of the vertices that are not mixed, for an
+// object that has none: each face with bits adds its normal once to every
+// distinct vertex it names, in ascending face order.
+void TCornerNormals::MakeVertexNormals(const T3DObject& Source) {
+  const size_t vertexCount = Source.Vertices.size();
+  Sums.assign(vertexCount, TVec3f{});
+  std::vector<int32_t> counts(vertexCount, 0);
+  for (size_t f = 0; f < Source.Faces.size(); ++f) {
+    const TFace3& face = Faces[f];
+    if (!Source.FaceInRange(face)) continue;
+    if (Masks != nullptr && Masks[f] == 0) continue;
+    const TVec3f normal = FaceNormal(Vertices, face);
+    uint32_t named[3];
+    const int n = DistinctCorners(face, named);
+    for (int i = 0; i < n; ++i) {
+      TVec3f sum;
+      VecAdd(Sums[named[i]], normal, sum);
+      Sums[named[i]] = sum;
+      ++counts[named[i]];
+    }
+  }
+  for (size_t v = 0; v < vertexCount; ++v) {
+    if (counts[v] > 0 && !IsMixed(static_cast<uint32_t>(v))) Sums[v] = ::Finish(Sums[v], counts[v]);
   }
 }
 

@@ -63,6 +63,7 @@ class TCornerNormals {
   static constexpr uint32_t kNotMixed = ~0u;
 
   bool IsMixed(uint32_t V) const { return MixedNumber[V] != kNotMixed; }
+  void MakeVertexNormals(const T3DObject& Source);
   void FlatFace(const TFace3& Face, TVec3f* Out) const;
   void MixedFace(size_t F, uint32_t Mask, TVec3f* Out, size_t Corner);
   TVec3f MixedCorner(uint32_t Mixed, uint32_t Mask);
