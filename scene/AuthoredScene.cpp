@@ -64,6 +64,17 @@ void AssignFaceMaterials(const T3DObject& Source, const std::unordered_map<std::
   }
 }
 
+// True when the object has faces, all drawable and all of one material.
+bool OneBatch(const T3DObject& Source, const std::vector<int32_t>& FaceMaterial) {
+  if (FaceMaterial.empty()) return false;
+  const int32_t first = FaceMaterial[0];
+  bool same = true;
+  for (size_t f = 0; f < FaceMaterial.size(); ++f) {
+    same &= FaceMaterial[f] == first && Source.FaceInRange(Source.Faces[f]);
+  }
+  return same;
+}
+
 // Batches in drawing order: opaque materials first, then transparent ones,
 // each group in the order its material first appears among the faces. Fills
 // the object's batches and returns the drawable faces in drawing order (batch
@@ -71,6 +82,15 @@ void AssignFaceMaterials(const T3DObject& Source, const std::unordered_map<std::
 // in the faces' own order: one batch, no face naming a missing vertex.
 std::vector<uint32_t> PlanBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneObject& Object) {
   const size_t faceCount = Source.Faces.size();
+  // The usual object, one material for every face and every face drawable,
+  // is told by a scan that only compares: counting faces per batch in the
+  // general loop below updates a counter in memory at every face.
+  if (OneBatch(Source, Object.FaceMaterial)) {
+    const int32_t material = Object.FaceMaterial[0];
+    Object.Batches.push_back({material, 0, static_cast<uint32_t>(faceCount * 3)});
+    Object.OpaqueBatches = Scene.IsTransparent(material) ? 0 : 1;
+    return {};
+  }
   // Batch slot of every material index (+1, so the default material is 0).
   std::vector<int32_t> slot(Scene.Materials.size() + 1, -1);
   std::vector<int32_t> order;   // material indices in first-appearance order
