@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "CornerNormals.h"
+#include "Generate.h"
 
 bool TMapTransform::IsIdentity() const {
   return UScale == 1 && VScale == 1 && UOffset == 0 && VOffset == 0 && Rotation == 0;
@@ -131,39 +132,31 @@ std::vector<uint32_t> PlanBatches(const TAuthoredScene& Scene, const T3DObject& 
 }
 
 // The faces drawn in their own order (the usual object: one material, every
-// face drawable): drawing corner i is face corner i. The corner normals,
-// positions and texture coordinates are written in one pass over the faces;
-// the arrays that are plain copies (the drawing normals of the corner normals,
-// the corners' vertices of the faces' indices) are copied whole, which costs
-// far less than storing their elements one by one.
+// face drawable): drawing corner i is face corner i. The corner normals are
+// made in one pass over the faces; the arrays that are plain copies (the
+// drawing normals of the corner normals, the corners' vertices of the faces'
+// indices) are copied whole, and the positions and texture coordinates are
+// generated from the corners' vertices, each element written once.
 void WriteInFaceOrder(const T3DObject& Source, TCornerNormals& Made, TSceneObject& Object) {
   const size_t corners = Source.Faces.size() * 3;
   Object.CornerNormals.resize(corners);
-  Object.Positions.resize(corners);
-  Object.TexCoords.resize(corners);
-  const TFace3* faces = Source.Faces.data();
-  const TVec3f* vertices = Source.Vertices.data();
-  const TTexCoord2f* texCoords = Source.TexCoords.data();
-  const size_t texCoordCount = Source.TexCoords.size();
   TVec3f* cornerNormals = Object.CornerNormals.data();
-  TVec3f* positions = Object.Positions.data();
-  TTexCoord2f* uvs = Object.TexCoords.data();
-  for (size_t f = 0, at = 0; at < corners; ++f, at += 3) {
-    Made.Face(f, cornerNormals + at, at);
-    const TFace3& face = faces[f];
-    const uint32_t named[3] = {face.A, face.B, face.C};
-    for (size_t k = 0; k < 3; ++k) {
-      const uint32_t v = named[k];
-      positions[at + k] = vertices[v];
-      uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
-    }
-  }
+  for (size_t f = 0, at = 0; at < corners; ++f, at += 3) Made.Face(f, cornerNormals + at, at);
   Made.Finish({cornerNormals});
   Object.Normals = Object.CornerNormals;
   // A face is its three vertex indices, in corner order.
   static_assert(sizeof(TFace3) == 3 * sizeof(uint32_t));
   Object.CornerVertex.resize(corners);
-  if (corners > 0) std::memcpy(Object.CornerVertex.data(), faces, corners * sizeof(uint32_t));
+  if (corners > 0) std::memcpy(Object.CornerVertex.data(), Source.Faces.data(), corners * sizeof(uint32_t));
+  const uint32_t* cornerVertex = Object.CornerVertex.data();
+  const TVec3f* vertices = Source.Vertices.data();
+  Generate(Object.Positions, corners, [&](size_t C) { return vertices[cornerVertex[C]]; });
+  const TTexCoord2f* texCoords = Source.TexCoords.data();
+  const size_t texCoordCount = Source.TexCoords.size();
+  Generate(Object.TexCoords, corners, [&](size_t C) {
+    const uint32_t v = cornerVertex[C];
+    return v < texCoordCount ? texCoords[v] : TTexCoord2f{};
+  });
 }
 
 // Faces in batches of several materials, or some not drawable: the corner

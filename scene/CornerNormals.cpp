@@ -15,7 +15,7 @@ TVec3f FaceNormal(const TVec3f* Vertices, const TFace3& Face) {
   return normal;
 }
 
-TVec3f Finish(const TVec3f& Sum, int32_t Count) {
+TVec3f Normalised(const TVec3f& Sum, int32_t Count) {
   TVec3f normal;
   VecDivide(Sum, normal, static_cast<float>(-Count));
   VecNormalize(normal);
@@ -97,12 +97,12 @@ void TCornerNormals::MakeVertexNormals(const T3DObject& Source) {
     }
   }
   for (size_t v = 0; v < vertexCount; ++v) {
-    if (counts[v] > 0 && !IsMixed(static_cast<uint32_t>(v))) Sums[v] = ::Finish(Sums[v], counts[v]);
+    if (counts[v] > 0 && !IsMixed(static_cast<uint32_t>(v))) Sums[v] = Normalised(Sums[v], counts[v]);
   }
 }
 
 void TCornerNormals::FlatFace(const TFace3& Face, TVec3f* Out) const {
-  Out[0] = Out[1] = Out[2] = ::Finish(FaceNormal(Vertices, Face), 1);
+  Out[0] = Out[1] = Out[2] = Normalised(FaceNormal(Vertices, Face), 1);
 }
 
 void TCornerNormals::MixedFace(size_t F, uint32_t Mask, TVec3f* Out, size_t Corner) {
@@ -155,7 +155,7 @@ void TCornerNormals::Finish(std::initializer_list<TVec3f*> Arrays) {
         ++count;
       }
       cachedMask[m] = corner.Mask;
-      cachedNormal[m] = ::Finish(sum, count);
+      cachedNormal[m] = Normalised(sum, count);
     }
     for (TVec3f* array : Arrays) array[corner.Corner] = cachedNormal[m];
   }
