@@ -3,7 +3,8 @@
 // PNG. The model is loaded as the viewer loads it (from the folder that holds
 // FILE, message boxes on standard error) with the context current, lighting
 // is switched on as at the viewer's start-up, and the view is the viewer's
-// own for a window of W x H (870 x 612 by default).
+// own for a window of W x H (870 x 612 by default). --authored draws the
+// model's authored scene (materials per face, smoothing groups) instead.
 // Exit status: 0 written, 1 nothing written (and why on standard error),
 // 2 usage error.
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
 #include "MessageBox.h"
@@ -36,9 +38,10 @@ struct TOptions {
   std::string Output;
   int Width = kDefaultWidth;
   int Height = kDefaultHeight;
+  bool Authored = false;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: render3ds FILE -o OUT.png [--size WxH]\n"); }
+void Usage(std::FILE* Out) { std::fprintf(Out, "usage: render3ds FILE -o OUT.png [--size WxH] [--authored]\n"); }
 
 // "WxH" with both sides from 1 to kMaxSide.
 bool ParseSize(const std::string& Text, int& Width, int& Height) {
@@ -65,6 +68,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Output = Argv[i];
     } else if (!optionsEnded && argument == "--size") {
       if (++i >= Argc || !ParseSize(Argv[i], Options.Width, Options.Height)) return false;
+    } else if (!optionsEnded && argument == "--authored") {
+      Options.Authored = true;
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -102,7 +107,7 @@ std::string EnterModelFolder(const std::string& FileName) {
 // window's size, a clear and the model. Returns false when the file could
 // not be loaded. The model is freed on return, its texture names deleted
 // while the context is still current.
-bool DrawFrame(const std::string& ModelName, int Width, int Height) {
+bool DrawFrame(const std::string& ModelName, int Width, int Height, bool Authored) {
   InitGL();
   T3DModel model;
   if (!model.LoadFromFile(ModelName)) return false;
@@ -110,7 +115,11 @@ bool DrawFrame(const std::string& ModelName, int Width, int Height) {
   glEnable(GL_LIGHTING);
   ResizeView(Width, Height);
   ClearView();
-  model.Draw();
+  if (Authored) {
+    TAuthoredScene::Build(model).Draw();
+  } else {
+    model.Draw();
+  }
   glFinish();
   return true;
 }
@@ -152,7 +161,7 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<TOffscreenContext> context = TOffscreenContext::Create(options.Width, options.Height, error);
     if (!context) return Fail("no offscreen OpenGL context: " + error);
-    if (!DrawFrame(modelName, options.Width, options.Height)) {
+    if (!DrawFrame(modelName, options.Width, options.Height, options.Authored)) {
       return Fail(options.File + " is not a 3DS file (it does not start with a main chunk)");
     }
     pixels = ReadFrame(options.Width, options.Height);
