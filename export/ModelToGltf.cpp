@@ -1,6 +1,8 @@
 // ConvertModel: load with the pictures captured, then the glTF document.
 #include "ModelToGltf.h"
 
+#include <filesystem>
+
 #include "AuthoredScene.h"
 #include "FileAccess.h"
 #include "ImageCapture.h"
@@ -75,4 +77,19 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   const std::map<uint32_t, TEncodedImage> pictures = EncodePictures(scene, capture, Result.Notes);
   return BuildGltf(scene, pictures, Target, Result.Files, Result.Report, Error);
+}
+
+bool ConvertModelFile(const std::string& File, TMapSearchOptions Search, const TGltfTarget& Target, TConversion& Result,
+                      std::string& Error, TFileSystem* Inner) {
+  const std::filesystem::path path(File);
+  Search.ModelFolder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  TMapSearchFileSystem search(std::move(Search), Inner);
+  TScopedFileSystem installed(search);
+  const std::string modelName = path.filename().string();
+  if (modelName.empty()) {
+    Result = TConversion{};
+    Error = "cannot open " + File;
+    return false;
+  }
+  return ConvertModel(modelName, Target, Result, Error);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GltfWriter.h"
+#include "MapSearch.h"
 
 struct TConversion {
   std::vector<TGltfFile> Files;  // the .glb, or the .gltf, its .bin and pictures
@@ -18,3 +19,9 @@ struct TConversion {
 // directory), and so are the map names inside it, through the current file
 // system. False with Error when the file cannot be opened or is no model.
 bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConversion& Result, std::string& Error);
+
+// File as the tools convert it: the model and its maps looked for through a
+// map search over Search (ModelFolder is taken from File), installed for the
+// time of the conversion above Inner (the disk when null).
+bool ConvertModelFile(const std::string& File, TMapSearchOptions Search, const TGltfTarget& Target, TConversion& Result,
+                      std::string& Error, TFileSystem* Inner = nullptr);

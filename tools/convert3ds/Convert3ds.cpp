@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "Batch.h"
-#include "FileAccess.h"
 #include "FloatControl.h"
-#include "MapSearch.h"
 #include "MessageBox.h"
 #include "ModelToGltf.h"
 
@@ -139,19 +137,15 @@ bool WriteFiles(const fs::path& Path, const std::vector<TGltfFile>& Files, std::
 // .glb). False with Why when nothing was written; Why may also hold what was
 // left out of a file that was written.
 bool ConvertOne(const std::string& File, const std::string& Output, const TOptions& Options, std::string& Why) {
-  const fs::path path(File);
-  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
-  TMapSearchFileSystem search({.ModelFolder = folder, .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
-  TScopedFileSystem installed(search);
   const fs::path output(Output);
   TGltfTarget target;
   target.Binary = LowerExtension(output) != ".gltf";
   target.Stem = output.stem().string();
   TConversion conversion;
-  std::string error;
-  const std::string modelName = path.filename().string();
-  if (modelName.empty() || !ConvertModel(modelName, target, conversion, error)) {
-    Why = modelName.empty() ? "cannot open " + File : error;
+  TMapSearchOptions search;
+  search.MapFolders = Options.Maps;
+  search.Confine = !Options.AllowAnyPath;
+  if (!ConvertModelFile(File, search, target, conversion, Why)) {
     return false;
   }
   for (const std::string& note : conversion.Notes) Why += (Why.empty() ? "" : "; ") + note;

@@ -24,6 +24,11 @@ const threeRoot = path.join(here, 'node_modules', 'three');
 async function serve(request, response) {
   const url = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
   let file = null;
+  if (url === '/favicon.ico') {
+    response.writeHead(204);
+    response.end();
+    return;
+  }
   if (url === '/') file = path.join(here, 'page.html');
   else if (url === '/view-page.mjs') file = path.join(here, 'view-page.mjs');
   else if (url === '/model.glb') file = modelFile;
