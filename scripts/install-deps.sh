@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
+  libtinygltf-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   xvfb xauth
   "$@"
