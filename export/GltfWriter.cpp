@@ -153,8 +153,12 @@ void TDocument::Build() {
     Model.nodes.push_back(std::move(node));
     scene.nodes.push_back(static_cast<int>(Model.nodes.size() - 1));
   }
-  Model.scenes.push_back(std::move(scene));
-  Model.defaultScene = 0;
+  // A file without objects gives a document without a scene: an empty scene
+  // would be written as null, which readers refuse.
+  if (!scene.nodes.empty()) {
+    Model.scenes.push_back(std::move(scene));
+    Model.defaultScene = 0;
+  }
 }
 
 bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh) {
@@ -364,6 +368,14 @@ bool DocumentJson(tinygltf::Model& Model, size_t BinSize, const std::string& Bin
   if (document.is_discarded()) {
     Error = "the glTF document's JSON could not be read back";
     return false;
+  }
+  // tinygltf writes an object with nothing to say (a node without name or
+  // mesh) as null, which readers refuse: such objects are written empty.
+  for (auto& [key, value] : document.items()) {
+    if (!value.is_array()) continue;
+    for (nlohmann::json& item : value) {
+      if (item.is_null()) item = nlohmann::json::object();
+    }
   }
   if (BinSize > 0) {
     nlohmann::json buffer = {{"byteLength", BinSize}};

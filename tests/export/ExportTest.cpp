@@ -297,4 +297,61 @@ TEST_F(ExportFiles, TrianglesPerMaterialEqualTheScenesBatches) {
   }
 }
 
+// The damaged files the loader's tests and the fuzzer use: every kept fuzz
+// input, and the sample cut short and with bytes overwritten, each converted
+// with its maps served from memory. Each either is refused with a reason or
+// gives a sound document.
+TEST_F(Export, DamagedFilesGiveSoundDocumentsOrAReason) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;  // model bytes, then the picture served for every map
+  const std::filesystem::path kept = V3DS_FUZZ_REGRESSIONS "/load_model";
+  if (std::filesystem::is_directory(kept)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+      const std::vector<uint8_t> bytes = ReadDisk(entry.path().string());
+      const std::string text(bytes.begin(), bytes.end());
+      const size_t at = text.find("#IMAGE#");
+      inputs.emplace_back(text.substr(0, at), at == std::string::npos ? std::vector<uint8_t>()
+                                                                       : std::vector<uint8_t>(bytes.begin() + static_cast<long>(at) + 7, bytes.end()));
+    }
+  }
+  const std::vector<uint8_t> sample = ReadDisk(V3DS_SAMPLE_DIR "/corvane.3ds");
+  ASSERT_GT(sample.size(), 1000u);
+  const std::vector<uint8_t> hull = ReadDisk(V3DS_SAMPLE_DIR "/hull.bmp");
+  const auto add = [&](const std::vector<uint8_t>& Bytes) { inputs.emplace_back(std::string(Bytes.begin(), Bytes.end()), hull); };
+  for (size_t length = 0; length < sample.size(); length += 151) add(std::vector<uint8_t>(sample.begin(), sample.begin() + static_cast<long>(length)));
+  for (size_t at = 0; at < sample.size(); at += 97) {
+    for (const uint8_t value : {uint8_t{0x00}, uint8_t{0x05}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> bytes = sample;
+      bytes[at] = value;
+      add(bytes);
+    }
+  }
+  size_t written = 0;
+  for (const auto& [model, picture] : inputs) {
+    TMemoryFileSystem files;
+    files.Add("m.3ds", std::vector<uint8_t>(model.begin(), model.end()));
+    // Every map name the sample holds, served the one picture.
+    for (const char* name : {"HULL.BMP", "canopy.jpg", "CANOPY.JPG", "MAPS/STRIPES.TGA", "maps/stripes.tga"}) files.Add(name, picture);
+    TFileSystem* previous = SetFileSystem(&files);
+    TConversion conversion;
+    std::string error;
+    const bool converted = ConvertModel("m.3ds", {true, "m"}, conversion, error);
+    SetFileSystem(previous);
+    EXPECT_EQ(files.OpenCount(), 0);
+    if (!converted) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++written;
+    tinygltf::Model document;
+    ASSERT_TRUE(glbcheck::Parse(conversion.Files.at(0).Bytes, document, error, false)) << error;
+    glbcheck::ExpectSound(document);
+    if (HasFailure()) {
+      ADD_FAILURE() << "input " << written << " of those converted";
+      break;
+    }
+  }
+  EXPECT_GT(written, inputs.size() / 2);
+}
+
 }  // namespace

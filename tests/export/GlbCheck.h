@@ -15,8 +15,15 @@
 
 namespace glbcheck {
 
-inline bool Parse(const std::vector<uint8_t>& Glb, tinygltf::Model& Model, std::string& Error) {
+// DecodePictures false leaves the pictures' pixels alone (faster).
+inline bool Parse(const std::vector<uint8_t>& Glb, tinygltf::Model& Model, std::string& Error,
+                  bool DecodePictures = true) {
   tinygltf::TinyGLTF loader;
+  if (!DecodePictures) {
+    loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*,
+                             int, void*) { return true; },
+                          nullptr);
+  }
   std::string warning;
   return loader.LoadBinaryFromMemory(&Model, &Error, &warning, Glb.data(), static_cast<unsigned>(Glb.size()));
 }
