@@ -16,3 +16,9 @@ cmake --build "$build" -j"$(nproc)" --target v3ds_bench bench_loadonce
 # Mesa's software rasteriser, never a GPU driver; no display is needed.
 export LIBGL_ALWAYS_SOFTWARE=1
 "$build/bench/v3ds_bench" "$@"
+
+# The glTF converter: in memory against LoadFromFile+normals, and convert3ds
+# against Assimp's exporter (assimp-utils) on the 30-object file.
+bash scripts/install-deps.sh assimp-utils
+cmake --build "$build" -j"$(nproc)" --target bench_convert convert3ds
+"$build/bench/bench_convert" "$build/bench/inputs" "$build/tools/convert3ds/convert3ds"
