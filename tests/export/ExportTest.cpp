@@ -354,4 +354,67 @@ TEST_F(Export, DamagedFilesGiveSoundDocumentsOrAReason) {
   EXPECT_GT(written, inputs.size() / 2);
 }
 
+// The disk, with every name it is asked to open written down.
+class TCountingDisk : public TFileSystem {
+ public:
+  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
+    Opened.push_back(Name);
+    return Disk.Open(Name);
+  }
+  bool Exists(const std::string& Name) override { return Disk.Exists(Name); }
+  std::vector<std::string> Opened;
+
+ private:
+  TDiskFileSystem Disk;
+};
+
+// A model naming one map below its folder and four that lead out of it: by
+// default nothing outside the model's folder is even opened.
+TEST_F(ExportFiles, MapsOutsideTheModelsFolderAreNeverOpened) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("export-confined-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "private");
+  fs::create_directories(folder / "model" / "maps");
+  const auto write = [](const fs::path& Path, const Bytes& Data) {
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
+  };
+  write(folder / "private" / "scan.bmp", Bmp(1, 1, {200, 10, 10}));
+  write(folder / "model" / "maps" / "stripes.tga", Tga32(1, 1, {10, 200, 10, 255}));
+  fs::create_symlink("../private/scan.bmp", folder / "model" / "link.bmp");
+  const std::vector<std::string> names = {"maps\\stripes.tga", (folder / "private" / "scan.bmp").string(),
+                                          "..\\private\\scan.bmp", "../private/scan.bmp", "link.bmp"};
+  Bytes editor;
+  for (size_t i = 0; i < names.size(); ++i) {
+    Append(editor, Material("M" + std::to_string(i), {Diffuse(255, 255, 255), Map({MapFile(names[i])})}));
+    Append(editor, Quad("q" + std::to_string(i), static_cast<float>(i), "M" + std::to_string(i)));
+  }
+  write(folder / "model" / "stranger.3ds",
+        Chunk(0x4D4D, {Chunk(0x0002, U32(3)), Chunk(0x3D3D, Cat({Chunk(0x3D3E, U32(3)), editor}))}));
+  const std::string inside = fs::canonical(folder / "model").string() + "/";
+  for (const bool confine : {true, false}) {
+    SCOPED_TRACE(confine ? "confined" : "any path");
+    TCountingDisk disk;
+    TMapSearchOptions search;
+    search.Confine = confine;
+    TConversion conversion;
+    std::string error;
+    ASSERT_TRUE(ConvertModelFile((folder / "model" / "stranger.3ds").string(), search, {true, "s"}, conversion, error, &disk)) << error;
+    size_t outside = 0;
+    for (const std::string& name : disk.Opened) {
+      outside += fs::weakly_canonical(fs::absolute(name)).string().rfind(inside, 0) != 0;
+    }
+    tinygltf::Model model;
+    ASSERT_TRUE(glbcheck::Parse(conversion.Files.at(0).Bytes, model, error)) << error;
+    if (confine) {
+      EXPECT_EQ(outside, 0u) << ::testing::PrintToString(disk.Opened);
+      EXPECT_EQ(model.images.size(), 1u);
+    } else {
+      EXPECT_GE(outside, 4u) << ::testing::PrintToString(disk.Opened);
+      EXPECT_EQ(model.images.size(), names.size());
+    }
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
