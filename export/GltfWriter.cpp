@@ -49,9 +49,10 @@ bool Finite(const TVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) &
 TVec3f UnitNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const TVec3f& C, bool& Mended) {
   Mended = false;
   double x = Normal.X, y = Normal.Y, z = Normal.Z;
-  double length = std::sqrt(x * x + y * y + z * z);
-  if (std::isfinite(length) && std::fabs(length - 1.0) <= 1e-5) return Normal;
+  const double squared = x * x + y * y + z * z;
+  if (squared >= 1.0 - 2e-5 && squared <= 1.0 + 2e-5) return Normal;  // false for NaN too
   Mended = true;
+  double length = std::sqrt(squared);
   if (!(std::isfinite(length) && length > 0.0)) {
     const double ux = double(B.X) - A.X, uy = double(B.Y) - A.Y, uz = double(B.Z) - A.Z;
     const double vx = double(C.X) - A.X, vy = double(C.Y) - A.Y, vz = double(C.Z) - A.Z;
@@ -88,6 +89,9 @@ class TDocument {
 
  private:
   int AddView(const void* Data, size_t Size, int Target);
+  // A view of Size bytes for the caller to fill through ViewData.
+  int AddView(size_t Size, int Target);
+  uint8_t* ViewData(int View);
   int AddAccessor(int View, int ComponentType, int Type, size_t Count);
   bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
@@ -114,16 +118,25 @@ class TDocument {
 };
 
 int TDocument::AddView(const void* Data, size_t Size, int Target) {
+  const int view = AddView(Size, Target);
+  std::memcpy(Bin.data() + Model.bufferViews.back().byteOffset, Data, Size);
+  return view;
+}
+
+int TDocument::AddView(size_t Size, int Target) {
   while (Bin.size() % 4 != 0) Bin.push_back(0);
   tinygltf::BufferView view;
   view.buffer = 0;
   view.byteOffset = Bin.size();
   view.byteLength = Size;
   view.target = Target;
-  const auto* bytes = static_cast<const uint8_t*>(Data);
-  Bin.insert(Bin.end(), bytes, bytes + Size);
+  Bin.resize(Bin.size() + Size);
   Model.bufferViews.push_back(std::move(view));
   return static_cast<int>(Model.bufferViews.size() - 1);
+}
+
+uint8_t* TDocument::ViewData(int View) {
+  return Bin.data() + Model.bufferViews[static_cast<size_t>(View)].byteOffset;
 }
 
 int TDocument::AddAccessor(int View, int ComponentType, int Type, size_t Count) {
@@ -137,6 +150,14 @@ int TDocument::AddAccessor(int View, int ComponentType, int Type, size_t Count) 
 }
 
 void TDocument::Build() {
+  // At most every corner a vertex of its own (32 bytes) and an index, and
+  // every picture: one allocation, no copies while the buffer grows.
+  size_t most = 64;
+  for (const TSceneObject& object : Scene.Objects) most += object.Positions.size() * 36 + object.Batches.size() * 16;
+  for (const auto& [name, picture] : Images) most += picture.Bytes.size() + 4;
+  // Room in front for the binary container's header and JSON (see BuildGltf).
+  most += 65536 + Scene.Objects.size() * 2048;
+  Bin.reserve(most);
   Model.asset.version = "2.0";
   Model.asset.generator = "convert3ds";
   tinygltf::Scene scene;
@@ -236,36 +257,45 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
   }
   if (Indices.empty()) return false;
 
-  // Attributes, each in a view of its own, tightly packed.
+  // Attributes, each in a view of its own, tightly packed, written straight
+  // into the buffer.
   const size_t count = Vertices.size();
-  std::vector<float> packed(count * 3);
-  for (size_t i = 0; i < count; ++i) std::memcpy(&packed[i * 3], &Vertices[i].Position, 12);
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   primitive.material = material;
-  int position = AddAccessor(AddView(packed.data(), packed.size() * 4, kArrayBuffer), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                             TINYGLTF_TYPE_VEC3, count);
+  const int positionView = AddView(count * 12, kArrayBuffer);
+  const int normalView = AddView(count * 12, kArrayBuffer);
+  const int uvView = textured ? AddView(count * 8, kArrayBuffer) : -1;
+  {
+    uint8_t* positions = ViewData(positionView);
+    uint8_t* normals = ViewData(normalView);
+    for (size_t i = 0; i < count; ++i) {
+      std::memcpy(positions + i * 12, &Vertices[i].Position, 12);
+      std::memcpy(normals + i * 12, &Vertices[i].Normal, 12);
+    }
+    if (textured) {
+      uint8_t* uvs = ViewData(uvView);
+      for (size_t i = 0; i < count; ++i) std::memcpy(uvs + i * 8, &Vertices[i].U, 8);
+    }
+  }
+  const int position = AddAccessor(positionView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
   Model.accessors[static_cast<size_t>(position)].minValues = {lowest.X, lowest.Y, lowest.Z};
   Model.accessors[static_cast<size_t>(position)].maxValues = {highest.X, highest.Y, highest.Z};
   primitive.attributes["POSITION"] = position;
-  for (size_t i = 0; i < count; ++i) std::memcpy(&packed[i * 3], &Vertices[i].Normal, 12);
-  primitive.attributes["NORMAL"] = AddAccessor(AddView(packed.data(), packed.size() * 4, kArrayBuffer),
-                                               TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  primitive.attributes["NORMAL"] = AddAccessor(normalView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
   if (textured) {
-    packed.resize(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-      packed[i * 2] = Vertices[i].U;
-      packed[i * 2 + 1] = Vertices[i].V;
-    }
-    primitive.attributes["TEXCOORD_0"] = AddAccessor(AddView(packed.data(), packed.size() * 4, kArrayBuffer),
-                                                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+    primitive.attributes["TEXCOORD_0"] = AddAccessor(uvView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
   }
   // 16-bit indices while every index stays below 65535, the value that
   // stands for a primitive restart.
   if (count < 65535) {
-    std::vector<uint16_t> shortIndices(Indices.begin(), Indices.end());
-    primitive.indices = AddAccessor(AddView(shortIndices.data(), shortIndices.size() * 2, kElementArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, Indices.size());
+    const int view = AddView(Indices.size() * 2, kElementArrayBuffer);
+    uint8_t* out = ViewData(view);
+    for (size_t i = 0; i < Indices.size(); ++i) {
+      const auto index = static_cast<uint16_t>(Indices[i]);
+      std::memcpy(out + i * 2, &index, 2);
+    }
+    primitive.indices = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, Indices.size());
   } else {
     primitive.indices = AddAccessor(AddView(Indices.data(), Indices.size() * 4, kElementArrayBuffer),
                                     TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, Indices.size());
@@ -432,19 +462,22 @@ bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedIma
     Error = "the model is too large for a .glb file (" + std::to_string(total) + " bytes)";
     return false;
   }
-  TGltfFile glb{Target.Stem + ".glb", {}};
-  glb.Bytes.reserve(total);
-  PutU32(glb.Bytes, 0x46546C67u);  // "glTF"
-  PutU32(glb.Bytes, 2);
-  PutU32(glb.Bytes, static_cast<uint32_t>(total));
-  PutU32(glb.Bytes, static_cast<uint32_t>(json.size()));
-  PutU32(glb.Bytes, 0x4E4F534Au);  // "JSON"
-  glb.Bytes.insert(glb.Bytes.end(), json.begin(), json.end());
+  // Header, JSON chunk and the binary chunk's header go in front of the
+  // buffer, which is moved within the room reserved for them.
+  std::vector<uint8_t> front;
+  front.reserve(28 + json.size());
+  PutU32(front, 0x46546C67u);  // "glTF"
+  PutU32(front, 2);
+  PutU32(front, static_cast<uint32_t>(total));
+  PutU32(front, static_cast<uint32_t>(json.size()));
+  PutU32(front, 0x4E4F534Au);  // "JSON"
+  front.insert(front.end(), json.begin(), json.end());
   if (!document.Bin.empty()) {
-    PutU32(glb.Bytes, static_cast<uint32_t>(document.Bin.size()));
-    PutU32(glb.Bytes, 0x004E4942u);  // "BIN"
-    glb.Bytes.insert(glb.Bytes.end(), document.Bin.begin(), document.Bin.end());
+    PutU32(front, static_cast<uint32_t>(document.Bin.size()));
+    PutU32(front, 0x004E4942u);  // "BIN"
   }
+  TGltfFile glb{Target.Stem + ".glb", std::move(document.Bin)};
+  glb.Bytes.insert(glb.Bytes.begin(), front.begin(), front.end());
   Files.push_back(std::move(glb));
   return true;
 }
