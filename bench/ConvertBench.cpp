@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <memory>
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "BenchInputs.h"
+#include "ImageCapture.h"
 #include "ModelToGltf.h"
 #include "Unit3DS.h"
 
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
 
   // In this process, in turns: the conversion to .glb bytes (load, authored
   // scene, document) and the design's load with normals.
-  std::vector<double> convert, load, ratios;
+  std::vector<double> convert, load, ratios, sceneMs, documentMs;
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
     double c = 0, l = 0;
@@ -94,7 +97,25 @@ int main(int argc, char** argv) {
       loading();
       converting();
     }
+    // The conversion's steps on their own: the authored scene, the document.
+    double sc = 0, doc = 0;
+    {
+      TImageCapture capture;
+      T3DModel loaded;
+      loaded.LoadFromFile(model);
+      std::unique_ptr<TAuthoredScene> scene;
+      sc = TimeMs([&] { scene = std::make_unique<TAuthoredScene>(TAuthoredScene::Build(loaded)); });
+      doc = TimeMs([&] {
+        std::vector<TGltfFile> files;
+        TGltfReport report;
+        std::string error;
+        BuildGltf(*scene, {}, {true, "model30"}, files, report, error);
+        benchmark::DoNotOptimize(files.data());
+      });
+    }
     if (turn == 0) continue;  // the first turn grows the heap
+    sceneMs.push_back(sc);
+    documentMs.push_back(doc);
     convert.push_back(c);
     load.push_back(l);
     ratios.push_back(c / l);
@@ -118,6 +139,11 @@ int main(int argc, char** argv) {
   std::snprintf(ratio, sizeof ratio, "%.2fx", Median(ratios));
   std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "glTF conversion in memory, model30.3ds", measured,
               against, ratio, "<= 2x");
+  std::snprintf(measured, sizeof measured, "%.1f ms", Median(sceneMs));
+  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  of which TAuthoredScene::Build", measured, "", "", "");
+  std::snprintf(measured, sizeof measured, "%.1f ms", Median(documentMs));
+  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  of which the glTF document (BuildGltf)", measured, "", "",
+              "");
   std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(glbBytes) / 1048576.0);
   std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  its .glb", measured, "", "", "");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(oursMs));
