@@ -56,7 +56,10 @@ void ApplyMaterial(const TSceneMaterial& Material) {
 }
 
 // Batches [From, To) of one object, inside its transforms and selection name.
-void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t From, size_t To) {
+// Blended batches of one-sided materials show their front faces only: with
+// depth writes off, the far side of a closed glass object would otherwise
+// blend over its near side wherever it comes later in the file.
+void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t From, size_t To, bool Blended) {
   if (From >= To || Object.Source == nullptr || !Object.Source->Visible) return;
   Object.Source->Transforms->Push();
   glPushName(static_cast<GLuint>(Object.Source->Id));
@@ -65,7 +68,15 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
   glTexCoordPointer(2, GL_FLOAT, 0, Object.TexCoords.data());
   for (size_t b = From; b < To; ++b) {
     const TSceneBatch& batch = Object.Batches[b];
-    ApplyMaterial(Scene.MaterialAt(batch.Material));
+    const TSceneMaterial& material = Scene.MaterialAt(batch.Material);
+    ApplyMaterial(material);
+    if (Blended) {
+      if (material.TwoSided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+      }
+    }
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.FirstCorner), static_cast<GLsizei>(batch.CornerCount));
   }
   glPopName();
@@ -80,7 +91,7 @@ void TAuthoredScene::Draw() const {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  for (const TSceneObject& object : Objects) DrawBatches(*this, object, 0, object.OpaqueBatches);
+  for (const TSceneObject& object : Objects) DrawBatches(*this, object, 0, object.OpaqueBatches, false);
   const bool anyTransparent = std::any_of(Objects.begin(), Objects.end(), [](const TSceneObject& object) {
     return object.OpaqueBatches < object.Batches.size();
   });
@@ -88,7 +99,11 @@ void TAuthoredScene::Draw() const {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const TSceneObject& object : Objects) DrawBatches(*this, object, object.OpaqueBatches, object.Batches.size());
+    glCullFace(GL_BACK);
+    for (const TSceneObject& object : Objects) {
+      DrawBatches(*this, object, object.OpaqueBatches, object.Batches.size(), true);
+    }
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "GlRecorder.h"
 #include "SceneFixtures.h"
 
 namespace {
@@ -13,6 +14,7 @@ using namespace scenefixtures;
 
 class RecordRead : public SceneTest {
  protected:
+  void SetUp() override { glrecord::Reset(); }
   const TMaterialRecord& OnlyMaterial() {
     EXPECT_EQ(Model.MaterialRecords().size(), 1u);
     return Model.MaterialRecords().at(0);

@@ -11,7 +11,6 @@
 
 #include "AuthoredScene.h"
 #include "ChunkWriter.h"
-#include "GlRecorder.h"
 #include "TestSupport.h"
 #include "Unit3DS.h"
 
@@ -24,6 +23,7 @@ inline Bytes Material(const std::string& Name, std::initializer_list<Bytes> Chil
   for (const Bytes& child : Children) Append(data, child);
   return Chunk(0xAFFF, data);
 }
+inline Bytes TextureMap(std::initializer_list<Bytes> Children) { return Chunk(0xA200, Children); }
 inline Bytes FloatColor(uint16_t Id, float R, float G, float B) { return Chunk(Id, Cat({F32(R), F32(G), F32(B)})); }
 inline Bytes Diffuse24(uint8_t R, uint8_t G, uint8_t B) { return Chunk(0xA020, {Color24(R, G, B)}); }
 inline Bytes Transparency(uint16_t P) { return Chunk(0xA050, {PercentInt(P)}); }
@@ -47,7 +47,6 @@ inline Bytes MeshObject(const std::string& Name, const std::vector<float>& ViewX
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { glrecord::Reset(); }
   bool Load(const Bytes& File) {
     Files.Add("model.3ds", File);
     return Model.LoadFromFile("model.3ds");

@@ -112,6 +112,7 @@ std::string EnumName(unsigned Value) {
       {GL_LIGHT_MODEL_TWO_SIDE, "GL_LIGHT_MODEL_TWO_SIDE"}, {GL_FRONT_AND_BACK, "GL_FRONT_AND_BACK"},
       {GL_TEXTURE, "GL_TEXTURE"}, {GL_TEXTURE_WRAP_S, "GL_TEXTURE_WRAP_S"},
       {GL_TEXTURE_WRAP_T, "GL_TEXTURE_WRAP_T"}, {GL_REPEAT, "GL_REPEAT"}, {GL_CLAMP, "GL_CLAMP"},
+      {GL_CULL_FACE, "GL_CULL_FACE"}, {GL_BACK, "GL_BACK"},
   };
   const auto found = names.find(Value);
   if (found != names.end()) return found->second;
@@ -216,6 +217,7 @@ void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Log("glColor4f", {N
 void glLightModeli(GLenum pname, GLint param) { Log("glLightModeli", {E(pname), Int(param)}); }
 void glDepthMask(GLboolean flag) { Log("glDepthMask", {Int(flag)}); }
 void glBlendFunc(GLenum sfactor, GLenum dfactor) { Log("glBlendFunc", {E(sfactor), E(dfactor)}); }
+void glCullFace(GLenum mode) { Log("glCullFace", {E(mode)}); }
 
 namespace {
 glrecord::TState::TArray* ClientArray(GLenum array) {
