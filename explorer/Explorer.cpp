@@ -291,6 +291,9 @@ bool TExplorer::HandleEvent(const SDL_Event& Event) {
       Dirty = true;
       break;
     }
+    case SDL_DROPTEXT:
+      SDL_free(Event.drop.file);
+      break;
     case SDL_DROPFILE:
       if (Event.drop.file != nullptr) {
         const std::string dropped = Event.drop.file;

@@ -59,6 +59,11 @@ TBoundingSphere ModelBounds(const T3DModel& Model) {
   });
   sphere.Centre = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
   sphere.Radius = static_cast<float>(std::sqrt(farthest));
+  // Coordinates near the float range's end leave no sphere a camera could
+  // stand off from; such a model keeps the fixed camera, as an empty one.
+  if (!Finite(sphere.Centre) || !std::isfinite(sphere.Radius) || !std::isfinite(sphere.Radius * 400.0f)) {
+    return TBoundingSphere{};
+  }
   return sphere;
 }
 

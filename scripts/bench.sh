@@ -17,6 +17,10 @@ cmake --build "$build" -j"$(nproc)" --target v3ds_bench bench_loadonce
 export LIBGL_ALWAYS_SOFTWARE=1
 "$build/bench/v3ds_bench" "$@"
 
+# The explorer's rows: orbiting frames per second and thumbnails per second.
+cmake --build "$build" -j"$(nproc)" --target bench_explorer render3ds sample
+"$build/bench/bench_explorer" "$build/bench/inputs" "$build/sample" "$build/tools/render3ds/render3ds"
+
 # The glTF converter: in memory against LoadFromFile+normals, and convert3ds
 # against Assimp's exporter (assimp-utils) on the 30-object file.
 bash scripts/install-deps.sh assimp-utils

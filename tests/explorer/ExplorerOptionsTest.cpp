@@ -52,7 +52,11 @@ TEST(ToolOptionValues, SizesPairsAndCounts) {
   EXPECT_TRUE(batch::ParseSize("256x128", 16384, w, h));
   EXPECT_EQ(w, 256);
   EXPECT_EQ(h, 128);
-  for (const char* bad : {"0x0", "0x5", "5x0", "x5", "5x", "5", "", "-5x5", "5x-5", "5x5x5", "16385x1", " 5x5",
+  EXPECT_TRUE(batch::ParseSize("96", 16384, w, h));  // a square
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(h, 96);
+  EXPECT_TRUE(batch::ParseSize("256x128", 16384, w, h));
+  for (const char* bad : {"0x0", "0x5", "5x0", "x5", "5x", "0", "16385", "", "-5x5", "5x-5", "5x5x5", "16385x1", " 5x5",
                           "5x5 ", "5X5", "+5x5", "99999999999x1"}) {
     EXPECT_FALSE(batch::ParseSize(bad, 16384, w, h)) << bad;
   }
@@ -71,6 +75,24 @@ TEST(ToolOptionValues, SizesPairsAndCounts) {
   EXPECT_EQ(n, 8);
   for (const char* bad : {"0", "257", "-1", "1.5", "two", "", "8 "}) EXPECT_FALSE(batch::ParseInt(bad, 1, 256, n)) << bad;
   EXPECT_GE(batch::ProcessorCount(), 1);
+}
+
+TEST(ToolOptionValues, FileUrisNameLocalPaths) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/home/me/ship.3ds", "/home/me/ship.3ds"},
+      {"relative/ship.3ds", "relative/ship.3ds"},
+      {"file:///home/me/ship.3ds", "/home/me/ship.3ds"},
+      {"FILE:///home/me/ship.3ds", "/home/me/ship.3ds"},
+      {"file://localhost/home/me/my%20ship%2B.3ds", "/home/me/my ship+.3ds"},
+      {"file:///home/me/%C3%A9t%C3%A9.3DS", "/home/me/\xC3\xA9t\xC3\xA9.3DS"},
+      {"file:///a.3ds?x=1#frag", "/a.3ds"},
+      {"file://server/share/a.3ds", ""},
+      {"file://", ""},
+      {"file:///a%2", ""},
+      {"file:///a%zz.3ds", ""},
+      {"file:///a%00.3ds", ""},
+  };
+  for (const auto& [uri, path] : rows) EXPECT_EQ(batch::PathFromUri(uri), path) << uri;
 }
 
 TEST(ToolOptionValues, OutputNamesStayUniqueWhateverTheLetterCase) {
@@ -106,6 +128,7 @@ TEST(ExplorerOptions, RandomCommandLinesNeverCrash) {
       batch::ParseSize(argument, 16384, w, h);
       batch::ParsePair(argument, a, b);
       batch::ParseInt(argument, 1, 256, n);
+      batch::PathFromUri("file://" + argument);
     }
   }
 }

@@ -249,8 +249,9 @@ TEST_F(RenderTool, FoldersGiveOnePictureEachAndABrokenFileIsReportedAndSkipped) 
   EXPECT_NE(::access((out + "/broken.png").c_str(), F_OK), 0);
   EXPECT_NE(::access((out + "/three.png").c_str(), F_OK), 0) << "sub-folders only with --recursive";
   EXPECT_NE(::access((out + "/notes.png").c_str(), F_OK), 0);
-  // Not a terminal: one line per file, the broken one saying so.
-  EXPECT_EQ(std::count(run.Error.begin(), run.Error.end(), '\n'), 4) << run.Error;
+  // Not a terminal: one line per file, the broken one saying so, and a count.
+  EXPECT_EQ(std::count(run.Error.begin(), run.Error.end(), '\n'), 5) << run.Error;
+  EXPECT_NE(run.Error.find("render3ds: 1 of 4 files failed\n"), std::string::npos) << run.Error;
   EXPECT_NE(run.Error.find("broken.3ds: FAILED: "), std::string::npos) << run.Error;
   EXPECT_NE(run.Error.find("is not a 3DS file"), std::string::npos) << run.Error;
 

@@ -46,8 +46,12 @@ bool ParseInt(const std::string& Text, int Low, int High, int& Value) {
 
 bool ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height) {
   const size_t x = Text.find('x');
-  if (x == std::string::npos) return false;
   int w = 0, h = 0;
+  if (x == std::string::npos) {
+    if (!ParseInt(Text, 1, MaxSide, w)) return false;
+    Width = Height = w;
+    return true;
+  }
   if (!ParseInt(Text.substr(0, x), 1, MaxSide, w) || !ParseInt(Text.substr(x + 1), 1, MaxSide, h)) return false;
   Width = w;
   Height = h;
@@ -69,6 +73,36 @@ int ProcessorCount() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+std::string PathFromUri(const std::string& Text) {
+  const std::string scheme = "file://";
+  if (Lower(Text.substr(0, scheme.size())) != scheme) return Text;
+  std::string rest = Text.substr(scheme.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return {};
+  const std::string host = Lower(rest.substr(0, slash));
+  if (!host.empty() && host != "localhost") return {};
+  rest.erase(0, slash);
+  // Query and fragment are no part of a file's name.
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      path += rest[i];
+      continue;
+    }
+    int value = 0;
+    if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      return {};
+    }
+    std::from_chars(rest.data() + i + 1, rest.data() + i + 3, value, 16);
+    if (value == 0) return {};
+    path += static_cast<char>(value);
+    i += 2;
+  }
+  return path;
 }
 
 std::vector<std::string> CollectInputs(const std::vector<std::string>& Paths, const std::string& Extension,

@@ -26,7 +26,8 @@ namespace batch {
 
 // An integer from Low to High.
 bool ParseInt(const std::string& Text, int Low, int High, int& Value);
-// "WxH", both sides from 1 to MaxSide.
+// "WxH", both sides from 1 to MaxSide; a single "N" is a square (what
+// the desktop's thumbnailers pass).
 bool ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height);
 // "A,B": two finite decimal numbers.
 bool ParsePair(const std::string& Text, double& A, double& B);
@@ -34,6 +35,11 @@ bool ParsePair(const std::string& Text, double& A, double& B);
 int ProcessorCount();
 
 // --- inputs and outputs ---
+
+// The local path a file:// URI names (percent escapes decoded, host empty or
+// "localhost"); any other text is taken as a path and given back as it is.
+// Empty for a URI that names no local file or hides a NUL byte.
+std::string PathFromUri(const std::string& Text);
 
 // The files to work on, in order: each path that names a file is taken as it
 // is; a folder gives its files whose names end in Extension in any letter

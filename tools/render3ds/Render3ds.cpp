@@ -5,7 +5,7 @@
 // switched on as at the viewer's start-up, and the view is the viewer's own
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
 // shows the whole model. --authored draws the model's authored scene
-// (materials per face, smoothing groups) instead.
+// (materials per face, smoothing groups) instead of T3DModel::Draw.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
 // only: the files may come from anyone, so a map name that leads elsewhere
@@ -46,7 +46,8 @@ constexpr int kMaxJobs = 256;
 const char kUsage[] =
     "usage: render3ds FILE -o OUT.png [options]\n"
     "       render3ds FILE|FOLDER... -o FOLDER [options]\n"
-    "  --size WxH           picture size (default 870x612, the viewer's window)\n"
+    "  FILE may be a path or a file:// URI\n"
+    "  --size WxH, --size N picture size (default 870x612, the viewer's window; N: a square)\n"
     "  --fit                frame the whole model instead of the viewer's fixed camera\n"
     "  --view AZIMUTH,ELEVATION\n"
     "                       turn the framed view (degrees; implies --fit)\n"
@@ -94,7 +95,10 @@ TParse ParseArguments(int Argc, char** Argv) {
     const std::string argument = Argv[i];
     std::string text;
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options.Inputs.push_back(argument);
+      // File managers name the file as a URI.
+      const std::string path = batch::PathFromUri(argument);
+      if (path.empty() && !argument.empty()) parse.Problem = argument + ": not a local file";
+      options.Inputs.push_back(path);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -104,7 +108,7 @@ TParse ParseArguments(int Argc, char** Argv) {
       if (parse.Problem.empty() && text.empty()) parse.Problem = "-o needs a name";
     } else if (argument == "--size") {
       if (value(i, argument, text) && !batch::ParseSize(text, kMaxSide, options.Width, options.Height)) {
-        parse.Problem = "--size " + text + ": give WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide);
+        parse.Problem = "--size " + text + ": give WIDTHxHEIGHT or one side N, each from 1 to " + std::to_string(kMaxSide);
       }
     } else if (argument == "--fit") {
       options.Fit = true;
@@ -280,5 +284,6 @@ int main(int argc, char** argv) {
         return batch::TResult{written, why};
       },
       [&](size_t Index, const batch::TResult& Result) { progress.Report(inputs[Index], outputs[Index], Result); });
+  if (failed > 0) progress.Say(std::to_string(failed) + " of " + std::to_string(inputs.size()) + " files failed");
   return failed == 0 && problems.empty() ? 0 : 1;
 }
