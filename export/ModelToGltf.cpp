@@ -81,7 +81,11 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
 
 bool ConvertModelFile(const std::string& File, TMapSearchOptions Search, const TGltfTarget& Target, TConversion& Result,
                       std::string& Error, TFileSystem* Inner) {
-  const std::filesystem::path path(File);
+  // The file the user named is opened wherever a link to it leads; its maps
+  // are looked for beside the file itself.
+  std::error_code noLink;
+  const std::filesystem::path real = std::filesystem::canonical(File, noLink);
+  const std::filesystem::path path = noLink ? std::filesystem::path(File) : real;
   Search.ModelFolder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
   TMapSearchFileSystem search(std::move(Search), Inner);
   TScopedFileSystem installed(search);

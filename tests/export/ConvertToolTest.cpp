@@ -119,6 +119,13 @@ TEST_F(ConvertTool, MapsOutsideTheModelsFoldersAreNotEmbedded) {
   EXPECT_EQ(confined.Error.find("stripes"), std::string::npos) << confined.Error;
   EXPECT_EQ(ReadGlb(Folder + "/confined.glb").images.size(), 1u);
 
+  // A link to the model is the user's choice: the model is read wherever it
+  // leads, with its maps beside it, and still confined.
+  ASSERT_EQ(::symlink((Folder + "/model/stranger.3ds").c_str(), (Folder + "/chosen.3ds").c_str()), 0);
+  const toolrun::TRun linked = Convert(Quote(Folder + "/chosen.3ds") + " -o " + Quote(Folder + "/linked.glb"));
+  EXPECT_EQ(linked.Exit, 0) << linked.Error;
+  EXPECT_EQ(ReadGlb(Folder + "/linked.glb").images.size(), 1u);
+
   const toolrun::TRun allowed = Convert(Quote(model) + " -o " + Quote(Folder + "/allowed.glb") + " --allow-any-path");
   EXPECT_EQ(allowed.Exit, 0);
   EXPECT_EQ(allowed.Error, "");
