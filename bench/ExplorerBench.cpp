@@ -66,16 +66,16 @@ int Orbiting(const std::string& Inputs) {
   glEnable(GL_LIGHTING);
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   TOrbitView view = FrameSphere(ModelBounds(model), kWidth, kHeight);
-  std::vector<double> authored, design, ratios;
+  std::vector<double> authored, fixedDrawing, ratios;
   for (int turn = 0; turn < 3; ++turn) {
     const double a = OrbitFps(view, 4, [&] { scene.Draw(); });
     const double d = OrbitFps(view, 4, [&] { model.Draw(); });
     authored.push_back(a);
-    design.push_back(d);
+    fixedDrawing.push_back(d);
     ratios.push_back(a / d);
   }
   std::printf("| orbiting model30.3ds, frames per second | authored scene %.2f | T3DModel::Draw %.2f | %.2fx |\n",
-              Median(authored), Median(design), Median(ratios));
+              Median(authored), Median(fixedDrawing), Median(ratios));
   return 0;
 }
 

@@ -323,7 +323,7 @@ int TExplorer::Run() {
   }
 }
 
-int RunExplorer(int Argc, char** Argv) {
+int RunExplorer(int Argc, char** Argv, void (*Started)()) {
   const TExplorerOptions options = ParseExplorerArguments(std::vector<std::string>(Argv + 1, Argv + Argc));
   if (options.Help) {
     std::fputs(kExplorerUsage, stdout);
@@ -339,6 +339,7 @@ int RunExplorer(int Argc, char** Argv) {
   }
   TExplorer explorer(options);
   if (!explorer.Start()) return 1;
+  if (Started != nullptr) Started();
   explorer.Open(options.File);
   return explorer.Run();
 }

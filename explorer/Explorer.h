@@ -83,5 +83,7 @@ class TExplorer {
   bool Dirty = true;
 };
 
-// The program entry for `viewer3ds ARGUMENTS...`.
-int RunExplorer(int Argc, char** Argv);
+// The program entry for `viewer3ds ARGUMENTS...`. Started, when given, runs
+// once SDL is up and before the model is loaded: the program's own handling
+// of signals and of a lost display goes there.
+int RunExplorer(int Argc, char** Argv, void (*Started)() = nullptr);

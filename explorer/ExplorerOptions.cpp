@@ -11,7 +11,7 @@ const char kExplorerUsage[] =
     "  --design     draw as the fixed viewer does (T3DModel::Draw), not the authored scene\n"
     "  --help, --version\n"
     "Mouse: left drag turns, right or middle drag pans, the wheel zooms.\n"
-    "Keys: F frame, Home fixed camera, A authored scene / design drawing, B boxes,\n"
+    "Keys: F frame, Home fixed camera, A authored scene / fixed drawing, B boxes,\n"
     "      W triangles / lines / points, T textures, P save a PNG, Escape close.\n"
     "A .3ds file dropped on the window is opened in place of the model.\n";
 

@@ -20,7 +20,7 @@ struct TBoundingSphere {
 // bounding box, radius to the farthest vertex).
 TBoundingSphere ModelBounds(const T3DModel& Model);
 
-// The design of the viewer's fixed camera looks from (0, 20, 120) at
+// The fixed viewer's camera looks from (0, 20, 120) at
 // (0, 30, 0): a level-headed front view, 4.76 degrees from below.
 inline constexpr float kFrontAzimuth = 0.0f;
 inline constexpr float kFrontElevation = -4.763642f;

@@ -4,8 +4,6 @@
 #include "AuthoredScene.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <string_view>
 #include <unordered_map>
 
@@ -112,26 +110,33 @@ void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneO
     }
   }
 
-  Object.Positions.reserve(corner);
+  Object.Positions.resize(corner);
+  Object.TexCoords.resize(corner);
+  Object.CornerVertex.resize(corner);
   // In the faces' own order the corners' normals are the drawing order's.
-  if (ownOrder) Object.Normals = Object.CornerNormals;
-  Object.Normals.reserve(corner);
-  Object.TexCoords.reserve(corner);
-  Object.CornerVertex.reserve(corner);
+  if (ownOrder) {
+    Object.Normals = Object.CornerNormals;
+  } else {
+    Object.Normals.resize(corner);
+  }
   const TVec3f* vertices = Source.Vertices.data();
   const TTexCoord2f* texCoords = Source.TexCoords.data();
   const size_t texCoordCount = Source.TexCoords.size();
   const TVec3f* cornerNormals = Object.CornerNormals.data();
-  for (size_t i = 0; i < drawable; ++i) {
+  TVec3f* positions = Object.Positions.data();
+  TVec3f* normals = Object.Normals.data();
+  TTexCoord2f* uvs = Object.TexCoords.data();
+  uint32_t* cornerVertex = Object.CornerVertex.data();
+  for (size_t i = 0, at = 0; i < drawable; ++i, at += 3) {
     const size_t f = ownOrder ? i : drawOrder[i];
     const TFace3& face = Source.Faces[f];
     const uint32_t corners[3] = {face.A, face.B, face.C};
     for (size_t k = 0; k < 3; ++k) {
       const uint32_t v = corners[k];
-      Object.Positions.push_back(vertices[v]);
-      if (!ownOrder) Object.Normals.push_back(cornerNormals[f * 3 + k]);
-      Object.TexCoords.push_back(v < texCoordCount ? texCoords[v] : TTexCoord2f{});
-      Object.CornerVertex.push_back(v);
+      positions[at + k] = vertices[v];
+      if (!ownOrder) normals[at + k] = cornerNormals[f * 3 + k];
+      uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
+      cornerVertex[at + k] = v;
     }
   }
 }
@@ -148,11 +153,9 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
   }
   const size_t objectCount = static_cast<size_t>(Model.ObjectCount());
   scene.Objects.resize(objectCount);
-  size_t faceCount = 0;
-  for (size_t i = 0; i < objectCount; ++i) faceCount += Model.Objects(static_cast<int32_t>(i))->Faces.size();
-  const auto build = [&](size_t I) {
-    const T3DObject& source = *Model.Objects(static_cast<int32_t>(I));
-    TSceneObject& object = scene.Objects[I];
+  for (size_t i = 0; i < objectCount; ++i) {
+    const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
+    TSceneObject& object = scene.Objects[i];
     object.Source = &source;
     object.HasSmoothing = source.HasSmoothing;
     AssignFaceMaterials(source, byName, object);
@@ -163,24 +166,6 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
     }
     ComputeCornerNormals(source, object.HasSmoothing ? object.Smoothing.data() : nullptr, object.CornerNormals);
     LayOutBatches(scene, source, object);
-  };
-  // Objects are independent of each other: a big model is built on every
-  // core there is, an object at a time. Writing the corner arrays is most of
-  // the work, and one core cannot keep the memory busy.
-  constexpr size_t kFacesWorthAThread = 100000;
-  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), objectCount,
-                                           faceCount / kFacesWorthAThread + 1});
-  if (threads <= 1) {
-    for (size_t i = 0; i < objectCount; ++i) build(i);
-  } else {
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      for (size_t i = next++; i < objectCount; i = next++) build(i);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
   }
   return scene;
 }

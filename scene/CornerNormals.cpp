@@ -45,24 +45,24 @@ TVertexFaces FacesOfMixedVertices(const T3DObject& Source, const std::vector<uin
   TVertexFaces table;
   const size_t vertexCount = Source.Vertices.size();
   table.First.assign(vertexCount + 1, 0);
-  for (const TFace3& face : Source.Faces) {
-    if (!Source.FaceInRange(face)) continue;
-    uint32_t named[3];
-    const int n = DistinctCorners(face, named);
-    for (int i = 0; i < n; ++i) table.First[named[i] + 1] += Mixed[named[i]];
-  }
-  for (size_t v = 0; v < vertexCount; ++v) table.First[v + 1] += table.First[v];
-  table.Faces.resize(table.First[vertexCount]);
-  std::vector<uint32_t> next(table.First.begin(), table.First.end() - 1);
+  // One pass over the faces: (vertex, face) pairs in ascending face order,
+  // then placed by vertex, keeping that order.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
   for (size_t f = 0; f < Source.Faces.size(); ++f) {
     const TFace3& face = Source.Faces[f];
     if (!Source.FaceInRange(face)) continue;
     uint32_t named[3];
     const int n = DistinctCorners(face, named);
     for (int i = 0; i < n; ++i) {
-      if (Mixed[named[i]]) table.Faces[next[named[i]]++] = static_cast<uint32_t>(f);
+      if (!Mixed[named[i]]) continue;
+      pairs.emplace_back(named[i], static_cast<uint32_t>(f));
+      ++table.First[named[i] + 1];
     }
   }
+  for (size_t v = 0; v < vertexCount; ++v) table.First[v + 1] += table.First[v];
+  table.Faces.resize(pairs.size());
+  std::vector<uint32_t> next(table.First.begin(), table.First.end() - 1);
+  for (const auto& [v, f] : pairs) table.Faces[next[v]++] = f;
   return table;
 }
 
@@ -73,25 +73,25 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
   const size_t vertexCount = Source.Vertices.size();
   const TFace3* faces = Source.Faces.data();
   const TVec3f* vertices = Source.Vertices.data();
-  Normals.clear();
-  Normals.reserve(faceCount * 3);
+  Normals.assign(faceCount * 3, TVec3f{});
 
   // One group and the loader's normals at hand: they are these normals.
   if (Smoothing == nullptr && Source.Normals.size() == vertexCount) {
     const TVec3f* vertexNormals = Source.Normals.data();
-    for (size_t f = 0; f < faceCount; ++f) {
+    TVec3f* out = Normals.data();
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
       const TFace3& face = faces[f];
-      if (!Source.FaceInRange(face)) {
-        Normals.insert(Normals.end(), 3, TVec3f{});
-        continue;
-      }
-      Normals.push_back(vertexNormals[face.A]);
-      Normals.push_back(vertexNormals[face.B]);
-      Normals.push_back(vertexNormals[face.C]);
+      if (!Source.FaceInRange(face)) continue;  // left zero
+      out[0] = vertexNormals[face.A];
+      out[1] = vertexNormals[face.B];
+      out[2] = vertexNormals[face.C];
     }
     return;
   }
-  const auto maskOf = [Smoothing](size_t F) { return Smoothing != nullptr ? Smoothing[F] : ~0u; };
+  // Without a smoothing chunk every face is in every group.
+  std::vector<uint32_t> allGroups;
+  if (Smoothing == nullptr) allGroups.assign(faceCount, ~0u);
+  const uint32_t* masks = Smoothing != nullptr ? Smoothing : allGroups.data();
 
   // Per vertex: the bits of the first face with any that names it, and
   // whether it is mixed: named also by a face with other bits, or by a face
@@ -108,7 +108,7 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
   for (size_t f = 0; f < faceCount; ++f) {
     const TFace3& face = faces[f];
     if (!Source.FaceInRange(face)) continue;
-    const uint32_t mask = maskOf(f);
+    const uint32_t mask = masks[f];
     uint32_t named[3];
     const int n = DistinctCorners(face, named);
     if (mask == 0) {
@@ -134,13 +134,12 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
     mixed[v] |= flatToo[v] & (vertexMask[v] != 0);
     anyMixed |= mixed[v] != 0;
   }
-  if (loaderNormals) {
-    sums = Source.Normals;
-  } else {
+  if (!loaderNormals) {
     for (size_t v = 0; v < vertexCount; ++v) {
       if (counts[v] > 0 && !mixed[v]) sums[v] = Finish(sums[v], counts[v]);
     }
   }
+  const TVec3f* vertexNormals = loaderNormals ? Source.Normals.data() : sums.data();
 
   // Where sets of bits meet, each corner sums the faces around its vertex
   // that share a bit with its own face; the normal made for the last set
@@ -148,34 +147,39 @@ void ComputeCornerNormals(const T3DObject& Source, const uint32_t* Smoothing, st
   TVertexFaces around;
   if (anyMixed) around = FacesOfMixedVertices(Source, mixed);
   std::vector<uint32_t> cachedMask(anyMixed ? vertexCount : 0, 0);
+  std::vector<TVec3f> cachedNormal(anyMixed ? vertexCount : 0);
   const auto mixedCorner = [&](uint32_t V, uint32_t Mask) {
-    if (cachedMask[V] == Mask) return sums[V];
-    TVec3f sum{};
-    int32_t count = 0;
-    for (uint32_t i = around.First[V]; i < around.First[V + 1]; ++i) {
-      const uint32_t g = around.Faces[i];
-      if ((maskOf(g) & Mask) == 0) continue;
-      TVec3f added;
-      VecAdd(sum, FaceNormal(vertices, faces[g]), added);
-      sum = added;
-      ++count;
+    if (cachedMask[V] != Mask) {
+      TVec3f sum{};
+      int32_t count = 0;
+      for (uint32_t i = around.First[V]; i < around.First[V + 1]; ++i) {
+        const uint32_t g = around.Faces[i];
+        if ((masks[g] & Mask) == 0) continue;
+        TVec3f added;
+        VecAdd(sum, FaceNormal(vertices, faces[g]), added);
+        sum = added;
+        ++count;
+      }
+      cachedMask[V] = Mask;
+      cachedNormal[V] = Finish(sum, count);
     }
-    cachedMask[V] = Mask;
-    sums[V] = Finish(sum, count);  // the vertex's own sum is no longer needed
-    return sums[V];
+    return cachedNormal[V];
   };
 
-  for (size_t f = 0; f < faceCount; ++f) {
+  TVec3f* out = Normals.data();
+  const uint8_t* isMixed = mixed.data();
+  for (size_t f = 0; f < faceCount; ++f, out += 3) {
     const TFace3& face = faces[f];
-    if (!Source.FaceInRange(face)) {
-      Normals.insert(Normals.end(), 3, TVec3f{});
-      continue;
-    }
-    const uint32_t mask = maskOf(f);
+    if (!Source.FaceInRange(face)) continue;  // left zero
+    const uint32_t mask = masks[f];
     if (mask == 0) {
-      Normals.insert(Normals.end(), 3, Finish(FaceNormal(vertices, face), 1));
+      out[0] = out[1] = out[2] = Finish(FaceNormal(vertices, face), 1);
       continue;
     }
-    for (const uint32_t v : {face.A, face.B, face.C}) Normals.push_back(mixed[v] ? mixedCorner(v, mask) : sums[v]);
+    const uint32_t corners[3] = {face.A, face.B, face.C};
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = corners[k];
+      out[k] = isMixed[v] ? mixedCorner(v, mask) : vertexNormals[v];
+    }
   }
 }

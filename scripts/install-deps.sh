@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   lib3ds-dev assimp-testmodels s3d-data
   xvfb xauth
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file strace
   "$@"
 )
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "ViewerProcess.h"
 #include "XDisplay.h"
 
 namespace {
@@ -25,17 +26,6 @@ namespace {
 bool HaveDisplay() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
-}
-
-// Polls Condition until it holds or a generous bound passes; the bound only
-// keeps a broken program from hanging the test.
-bool Eventually(const std::function<bool()>& Condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Condition();
 }
 
 // User and system time of a process so far, in seconds.
@@ -132,14 +122,8 @@ TEST(ExplorerProgram, ShowsTheSampleFramedIdlesWithoutWorkAndEndsOnSigterm) {
     EXPECT_LT(used, 0.2) << "processor seconds used while idle";
     std::cout << "processor seconds while idle for 2 s: " << used << "\n";
   }
-  ::kill(pid, SIGTERM);
   int status = 0;
-  const bool exited = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-  if (!exited) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the explorer did not end on SIGTERM";
-  }
+  EXPECT_TRUE(StopViewer(pid, status)) << "the explorer did not end on SIGTERM";
   std::ifstream file(errors);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;

@@ -11,6 +11,7 @@
 #include "GlRecorder.h"
 #include "MapSearch.h"
 #include "TestSupport.h"
+#include "TinyBmp.h"
 #include "Unit3DS.h"
 
 namespace {
@@ -31,12 +32,6 @@ class TCountingDisk : public TFileSystem {
  private:
   TDiskFileSystem Disk;
 };
-
-// A 1x1 24-bit BMP.
-Bytes TinyBmp() {
-  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
-              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
-}
 
 void WriteFile(const fs::path& Path, const Bytes& Data) {
   fs::create_directories(Path.parent_path());

@@ -10,6 +10,7 @@
 
 #include "ChunkWriter.h"
 #include "PngFile.h"
+#include "TinyBmp.h"
 #include "ToolRun.h"
 
 namespace {
@@ -18,12 +19,6 @@ using namespace chunkwriter;
 
 // No display, Mesa's software rasteriser.
 constexpr const char* kHeadless = "-u DISPLAY -u WAYLAND_DISPLAY LIBGL_ALWAYS_SOFTWARE=1";
-
-// A 1x1 24-bit BMP whose pixel is red 0x30, green 0x20, blue 0x10.
-Bytes TinyBmp() {
-  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
-              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
-}
 
 // One triangle standing upright where the camera looks, in the material
 // Name: x from -40 to 40 and height 0 to 60 in the view.
@@ -337,6 +332,35 @@ TEST_F(RenderTool, MapsStayInsideTheModelsFoldersUnlessAllowed) {
   const toolrun::TRun allowed = Render("'" + model + "' -o '" + out + "' --size 32x24 --allow-any-path", out);
   EXPECT_EQ(allowed.Exit, 0);
   EXPECT_EQ(allowed.Error, "");
+
+  // What the program really opens, as the system sees it: nothing in the
+  // private folder, whether by its own name or through the link.
+  if (std::system("strace -f -qq -e trace=openat -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const std::string trace = Folder + "/opens.txt";
+  const toolrun::TRun traced = toolrun::Run("strace", "-f -qq -e trace=open,openat,openat2 -o '" + trace + "' '" +
+                                                          RENDER3DS_PATH "' '" + model + "' -o '" + out +
+                                                          "' --size 32x24",
+                                            // The leak checker cannot run under a tracer.
+                                            std::string(kHeadless) + " ASAN_OPTIONS=detect_leaks=0");
+  EXPECT_EQ(traced.Exit, 0) << traced.Error;
+  const std::string opens = toolrun::ReadFile(trace);
+  EXPECT_NE(opens.find("maps/stripes.bmp"), std::string::npos) << opens;
+  EXPECT_EQ(opens.find("scan.bmp"), std::string::npos) << opens;
+  EXPECT_EQ(opens.find("link.bmp"), std::string::npos) << opens;
+}
+
+TEST_F(RenderTool, AModelReachedThroughALinkIsDrawnWithTheMapsBesideIt) {
+  ASSERT_EQ(std::system(("mkdir -p '" + Folder + "/store' '" + Folder + "/desk'").c_str()), 0);
+  Write("store/tex.bmp", TinyBmp());
+  Write("store/textured.3ds", TexturedTriangle());
+  ASSERT_EQ(::symlink("../store/textured.3ds", (Folder + "/desk/shortcut.3ds").c_str()), 0);
+  const std::string out = Folder + "/out.png";
+  const toolrun::TRun run = Render("'" + Folder + "/desk/shortcut.3ds' -o '" + out + "' --size 64x48", out);
+  EXPECT_EQ(run.Exit, 0) << run.Error;
+  EXPECT_EQ(run.Error, "");
+  EXPECT_TRUE(Written);
 }
 
 TEST_F(RenderTool, MapsFoldersAreSearchedAfterTheModelsFolder) {

@@ -187,7 +187,11 @@ std::vector<uint8_t> ReadFrame(int Width, int Height) {
 // next file. False with Why when nothing was written.
 bool RenderOne(const std::string& File, const std::string& Output, const TOptions& Options,
                std::unique_ptr<TOffscreenContext>& Context, std::string& Why) {
-  const fs::path path(File);
+  // The file the user named is opened wherever a link to it leads; its maps
+  // are looked for beside the file itself.
+  std::error_code noLink;
+  const fs::path real = fs::canonical(File, noLink);
+  const fs::path path = noLink ? fs::path(File) : real;
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
   TMapSearchFileSystem search({.ModelFolder = folder, .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
   TScopedFileSystem installed(search);
