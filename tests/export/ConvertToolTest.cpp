@@ -178,6 +178,13 @@ TEST_F(ConvertTool, TheValidatorFindsNoErrorAndNoWarning) {
   } else {
     ADD_FAILURE() << realFiles << " is missing: install assimp-testmodels";
   }
+  // And a game's models (Debian's s3d-data), where installed.
+  const std::string gameFiles = "/usr/share/s3d/objs";
+  if (fs::is_directory(gameFiles)) {
+    const toolrun::TRun run = Convert(Quote(gameFiles) + " -o " + Quote(Folder + "/game"));
+    EXPECT_EQ(run.Exit, 0) << run.Error;
+    for (const auto& entry : fs::directory_iterator(Folder + "/game")) files.push_back(entry.path().string());
+  }
   std::string report;
   EXPECT_TRUE(Valid(files, report)) << report;
   std::printf("%s", report.c_str());
