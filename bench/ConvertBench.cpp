@@ -1,5 +1,5 @@
 // bench_convert: the glTF converter on the 30-object file, against the
-// design's LoadFromFile with normals on the same file (in turns, in this
+// viewer's own LoadFromFile with normals on the same file (in turns, in this
 // process), and convert3ds against Assimp's converter (`assimp export FILE
 // out.glb`, Debian's assimp-utils), each as a process of its own writing its
 // .glb to the same folder.
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   const std::string model = bench::ModelPath(inputs, kObjects);
 
   // In this process, in turns: the conversion to .glb bytes (load, authored
-  // scene, document) and the design's load with normals.
+  // scene, document) and the viewer's own load with normals.
   std::vector<double> convert, load, ratios, sceneMs, documentMs;
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
