@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth xfonts-base xdotool
   "$@"
 )
 
