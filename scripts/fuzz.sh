@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer on) and runs each for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
 # A crash, hang or leak leaves its input in build/fuzz/artifacts/<target>/ and
-# makes the script fail; keep such inputs in fuzz/regressions/<target>/.
+# makes the script fail; keep such inputs in fuzz/regressions/<target>/, the
+# minimised corpus the run starts from (fuzz/regressions/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh clang libclang-rt-dev
@@ -17,8 +18,8 @@ build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV3DS_FUZZ=ON -DV3DS_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target makeseeds sample $(printf 'fuzz_%s ' "${targets[@]}")
 
-# Seeds: the sample model's textures, models made with the chunk writer, and
-# every input kept so far.
+# Seeds: the sample model and its textures, models made with the chunk writer,
+# and every input kept so far.
 sample=$build/sample
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/{load_model,bmp,jpeg,tga}

@@ -10,8 +10,8 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DV3DS_SANITIZE=ON -DV3DS_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 
+# Each test gets the leak suppressions for system libraries from CTest itself.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Mesa's software rasteriser, never a GPU driver.
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -76,6 +76,15 @@ void PushQuit() {
   SDL_PushEvent(&quit);
 }
 
+// What the window's close button sends.
+void PushClose(SDL_Window* Window) {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(Window);
+  SDL_PushEvent(&close);
+}
+
 class FrameCycle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -213,12 +222,7 @@ TEST_F(FrameCycle, TheLoopShowsThenResizesThenRendersWhenIdleAndFreesTheModelBef
 TEST_F(FrameCycle, ClosingTheWindowEndsTheLoopWithNoFurtherFrame) {
   TDriver driver;
   driver.AfterFrame = [&](int Frame) {
-    if (Frame != 2) return;
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(Form1->Handle());
-    SDL_PushEvent(&close);
+    if (Frame == 2) PushClose(Form1->Handle());
   };
   App.Run();
   EXPECT_EQ(driver.Frames, 2);
@@ -253,22 +257,29 @@ TEST_F(FrameCycle, ASizeReportBeforeTheShowChangesNothingAndTheShowReportsTheSiz
   EXPECT_EQ(Count("ResizeView(870, 612)"), 0u);
 }
 
-// The toolkit's part: an exception that leaves a handler is shown in a box
-// captioned with the application's title, and the loop goes on.
+// The toolkit's own part, with forms of the tests' own on SDL's dummy driver.
+class Toolkit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakegl::Reset();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_TRUE(App.Initialize());
+  }
+  TApplication App;
+};
+
+// An exception that leaves a handler is shown in a box captioned with the
+// application's title, and the loop goes on.
 struct TThrowingForm : TForm {
   TThrowingForm() : TForm({"throws", 10, 10, 200, 100}) {
     OnShow = [](TObject*) { throw std::runtime_error("Couldn't decode"); };
   }
 };
 
-TEST(Toolkit, AnExceptionFromAHandlerIsReportedAndTheLoopGoesOn) {
-  fakegl::Reset();
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+TEST_F(Toolkit, AnExceptionFromAHandlerIsReportedAndTheLoopGoesOn) {
   TMessageRecorder messages;
-  TApplication app;
-  ASSERT_TRUE(app.Initialize());
   TThrowingForm* form = nullptr;
-  app.CreateForm(form);
+  App.CreateForm(form);
   TDriver driver;
   driver.KeepIdling = true;
   bool shown = false;
@@ -276,11 +287,46 @@ TEST(Toolkit, AnExceptionFromAHandlerIsReportedAndTheLoopGoesOn) {
     if (Frame == 1) shown = form->Visible();
     if (Frame == 2) PushQuit();
   };
-  app.Run();
+  App.Run();
   // The show handler ended early; the window came on screen all the same.
   EXPECT_TRUE(shown);
   EXPECT_EQ(messages.Messages, (std::vector<TMessage>{{"Couldn't decode", "Project1"}}));
   EXPECT_EQ(driver.Frames, 2);
+}
+
+// A close handler that sets caNone refuses the close: the window stays on
+// screen and the loop goes on; the next close it lets through ends the loop.
+struct TRefusingForm : TForm {
+  TRefusingForm() : TForm({"refuses", 10, 10, 200, 100}) {
+    OnClose = [this](TObject*, TCloseAction& Action) {
+      ++Closes;
+      if (Closes == 1) Action = caNone;
+    };
+  }
+  int Closes = 0;
+};
+
+TEST_F(Toolkit, ACloseTheHandlerRefusesLeavesTheWindowAndTheLoopRunning) {
+  TRefusingForm* form = nullptr;
+  App.CreateForm(form);
+  TDriver driver;
+  driver.KeepIdling = true;
+  bool visibleAfterRefusal = false, runningAfterRefusal = false;
+  driver.AfterFrame = [&](int Frame) {
+    if (Frame == 2) PushClose(form->Handle());
+    if (Frame == 3) {
+      visibleAfterRefusal = form->Visible() && (SDL_GetWindowFlags(form->Handle()) & SDL_WINDOW_SHOWN) != 0;
+      runningAfterRefusal = !App.Terminated();
+      PushClose(form->Handle());
+    }
+  };
+  App.Run();
+  EXPECT_EQ(form->Closes, 2);
+  EXPECT_TRUE(visibleAfterRefusal);
+  EXPECT_TRUE(runningAfterRefusal);
+  EXPECT_EQ(driver.Frames, 3);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_TRUE(App.Terminated());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ChunkWriter.h"
+#include "ViewerProcess.h"
 #include "XDisplay.h"
 
 namespace {
@@ -37,9 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCaption = "3DS Model Class. By Veltrani.";
 
-// Polls Condition until it holds or a generous bound passes; the bound only
-// keeps a broken program from hanging the test, nothing is timed.
-bool Eventually(const std::function<bool()>& Condition, std::chrono::seconds Bound = std::chrono::seconds(60)) {
+// Polls Condition for at most Bound (a shorter one than Eventually's, where
+// a condition is expected to hold soon if it ever does).
+bool EventuallyWithin(std::chrono::seconds Bound, const std::function<bool()>& Condition) {
   const auto end = Clock::now() + Bound;
   while (Clock::now() < end) {
     if (Condition()) return true;
@@ -121,21 +122,8 @@ class TOwnXServer {
 // The viewer, started in Directory with standard error going to a file.
 class TViewer {
  public:
-  TViewer(const fs::path& Directory, const fs::path& ErrorFile) : Errors(ErrorFile) {
-    Pid = fork();
-    if (Pid != 0) return;
-    if (chdir(Directory.c_str()) != 0) _exit(126);
-    const int err = open(ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) {
-      dup2(err, STDERR_FILENO);
-      close(err);
-    }
-    if (std::getenv("LSAN_OPTIONS") == nullptr) {
-      setenv("LSAN_OPTIONS", "suppressions=" V3DS_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
-    }
-    execl(V3DS_VIEWER, V3DS_VIEWER, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  TViewer(const fs::path& Directory, const fs::path& ErrorFile)
+      : Pid(StartViewer(V3DS_VIEWER, Directory.string(), ErrorFile.string())), Errors(ErrorFile) {}
   ~TViewer() {
     if (Pid > 0 && !Ended) {
       kill(Pid, SIGKILL);
@@ -147,9 +135,9 @@ class TViewer {
 
   // Waits for the end; false when the viewer is still running after the
   // bound (it is then killed).
-  bool WaitForEnd(std::chrono::seconds Bound = std::chrono::seconds(60)) {
+  bool WaitForEnd() {
     const auto start = Clock::now();
-    Ended = Eventually([&] { return waitpid(Pid, &ExitStatus, WNOHANG) == Pid; }, Bound);
+    Ended = Eventually([&] { return waitpid(Pid, &ExitStatus, WNOHANG) == Pid; });
     Took = std::chrono::duration<double>(Clock::now() - start).count();
     return Ended;
   }
@@ -276,7 +264,7 @@ TEST(OwnDisplay, TheVersionWarningIsARealBoxThatEnterCloses) {
   ASSERT_TRUE(Eventually([&] { return (box = Named(x, "Warning")) != 0; })) << viewer.ErrorText();
   // Shown while the window is being shown: the window is not on screen yet.
   EXPECT_EQ(Named(x, kCaption), 0u);
-  EXPECT_TRUE(Eventually([&] { return Picture(x, box) == reference; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(EventuallyWithin(std::chrono::seconds(10), [&] { return Picture(x, box) == reference; }))
       << "the viewer's box is not SDL's box with that caption and text";
   PressEnterOn(x, box);
 
@@ -366,7 +354,7 @@ TEST(OwnDisplay, ASignalWhileABoxIsUpEndsTheViewerCleanly) {
     EXPECT_TRUE(WIFEXITED(viewer.ExitStatus) && WEXITSTATUS(viewer.ExitStatus) == 0) << viewer.ExitStatus << "\n" << errors;
     EXPECT_EQ(errors, "");
     for (const pid_t child : children) EXPECT_TRUE(ProcessGone(child)) << "the box's process " << child;
-    EXPECT_TRUE(Eventually([&] { return Named(x, "Warning") == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(EventuallyWithin(std::chrono::seconds(10), [&] { return Named(x, "Warning") == 0; }));
   }
 }
 

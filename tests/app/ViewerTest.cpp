@@ -11,11 +11,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/wait.h>  // Required for: WIFEXITED()
+#include <unistd.h>    // Required for: mkdtemp()
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +21,6 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Forms.h"
@@ -31,6 +28,7 @@
 #include "UglContext.h"
 #include "Unit1.h"
 #include "Unit3DS.h"
+#include "ViewerProcess.h"
 #include "XDisplay.h"
 
 namespace {
@@ -63,17 +61,6 @@ class TEmptyWorkingDirectory {
  private:
   fs::path Previous;
 };
-
-// Polls Condition until it holds or a generous bound passes; the bound only
-// keeps a broken program from hanging the test, nothing is timed.
-bool Eventually(const std::function<bool()>& Condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Condition();
-}
 
 // --------------------------------------------------------------------------
 // In this process.
@@ -142,25 +129,6 @@ TEST(Viewer, InProcessWithoutAModelTheFramesAreBlackAndNothingIsReported) {
 // --------------------------------------------------------------------------
 // The real program, from outside.
 
-// Runs the viewer in Directory with its standard error going to a file.
-pid_t StartViewer(const fs::path& Directory, const fs::path& ErrorFile) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(Directory.c_str()) != 0) _exit(126);
-  const int err = open(ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) {
-    dup2(err, STDERR_FILENO);
-    close(err);
-  }
-  // Leak checking of the viewer goes on, with the suppressions for system
-  // libraries, also when the test is run by hand.
-  if (std::getenv("LSAN_OPTIONS") == nullptr) {
-    setenv("LSAN_OPTIONS", "suppressions=" V3DS_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
-  }
-  execl(V3DS_VIEWER, V3DS_VIEWER, static_cast<char*>(nullptr));
-  _exit(127);
-}
-
 // Starts the viewer in Directory, waits for its window, checks the window's
 // caption, position and size and that it is the viewer's only window (no
 // message box), runs WhileShown on it, then stops the viewer with SIGTERM
@@ -169,7 +137,7 @@ pid_t StartViewer(const fs::path& Directory, const fs::path& ErrorFile) {
 void RunProgram(TXDisplay& X, const fs::path& Directory, const std::function<void(Window, int, int)>& WhileShown) {
   TEmptyWorkingDirectory scratch;
   const fs::path errors = scratch.Path / "stderr.txt";
-  const pid_t pid = StartViewer(Directory, errors);
+  const pid_t pid = StartViewer(V3DS_VIEWER, Directory, errors);
   ASSERT_GT(pid, 0);
   Window window = 0;
   const bool appeared = Eventually([&] {
@@ -201,14 +169,8 @@ void RunProgram(TXDisplay& X, const fs::path& Directory, const std::function<voi
     ADD_FAILURE() << "the viewer's window did not appear";
   }
 
-  kill(pid, SIGTERM);
   int status = 0;
-  const bool exited = Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-  if (!exited) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the viewer did not end on SIGTERM";
-  }
+  if (!StopViewer(pid, status)) ADD_FAILURE() << "the viewer did not end on SIGTERM";
   std::ifstream file(errors);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << text;

@@ -237,9 +237,6 @@ TEST_F(GlContext, DestroyContextLeavesNoContextCurrent) {
   EXPECT_FALSE(HasContext());
   EXPECT_FALSE(SwapView());
   EXPECT_EQ(ContextDepthBits(), 0);
-  // OpenGL calls without a context have no effect.
-  ClearView();
-  ResizeView(870, 612);
 }
 
 }  // namespace

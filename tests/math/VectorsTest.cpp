@@ -61,12 +61,27 @@ TEST(Vectors, CrossIsRightHanded) {
 
 TEST(Vectors, CrossRoundsOnceFromDoubleProducts) {
   // 1 + 2^-12 squared needs 25 bits; single-precision products would lose the
-  // low bit before the difference.
+  // low bit before the difference. Each row puts a * a - 1 into one component.
   const float a = 1.0f + 1.0f / 4096.0f;
-  TVec3f r;
-  VecCross(TVec3f{0, a, 1}, TVec3f{0, 1, a}, r);
-  const double exact = static_cast<double>(a) * a - 1.0;
-  EXPECT_EQ(r.X, static_cast<float>(exact));
+  const float exact = static_cast<float>(static_cast<double>(a) * a - 1.0);
+  ASSERT_NE(exact, static_cast<float>(a * a - 1.0f));
+  struct Row {
+    TVec3f a, b;
+    float x, y, z;
+  };
+  const Row rows[] = {
+      {{0, a, 1}, {0, 1, a}, exact, 0, 0},
+      {{1, 0, a}, {a, 0, 1}, 0, exact, 0},
+      {{a, 1, 0}, {1, a, 0}, 0, 0, exact},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(&row - rows);
+    TVec3f r;
+    VecCross(row.a, row.b, r);
+    EXPECT_EQ(r.X, row.x);
+    EXPECT_EQ(r.Y, row.y);
+    EXPECT_EQ(r.Z, row.z);
+  }
 }
 
 TEST(Vectors, AddSubAndZero) {

@@ -183,16 +183,23 @@ TEST_F(ChunkWalk, LengthsBelowSixOrPastTheParentNeverMoveBackwards) {
   }
 }
 
+// Editor chunks are followed to 32 levels from the main chunk: an object in
+// the 31st nested editor is read, one in the 32nd is skipped with its editor;
+// the object after the nest is read either way.
 TEST_F(ChunkWalk, DeeplyNestedEditorChunksAreBounded) {
-  Bytes inner = Object("deep");
-  for (int level = 0; level < 5000; ++level) inner = Chunk(0x3D3D, {Chunk(0x3D3E, U32(3)), inner});
-  EXPECT_TRUE(Load(Chunk(0x4D4D, {inner, Object("shallow")})));
-  EXPECT_EQ(Names(), std::vector<std::string>{"shallow"});
-
-  Bytes fine = Object("reached");
-  for (int level = 0; level < 10; ++level) fine = Chunk(0x3D3D, {Chunk(0x3D3E, U32(3)), fine});
-  EXPECT_TRUE(Load(Chunk(0x4D4D, {fine})));
-  EXPECT_EQ(Names(), std::vector<std::string>{"reached"});
+  struct Row {
+    int levels;
+    bool reached;
+  };
+  for (const Row& row : {Row{10, true}, Row{31, true}, Row{32, false}, Row{5000, false}}) {
+    SCOPED_TRACE(row.levels);
+    Bytes inner = Object("deep");
+    for (int level = 0; level < row.levels; ++level) inner = Chunk(0x3D3D, {Chunk(0x3D3E, U32(3)), inner});
+    EXPECT_TRUE(Load(Chunk(0x4D4D, {inner, Object("after")})));
+    const std::vector<std::string> expected =
+        row.reached ? std::vector<std::string>{"deep", "after"} : std::vector<std::string>{"after"};
+    EXPECT_EQ(Names(), expected);
+  }
 }
 
 }  // namespace

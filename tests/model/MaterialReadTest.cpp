@@ -154,6 +154,8 @@ TEST_F(MaterialRead, MapFileNameIsReadInAMapAndDirectlyInTheMaterial) {
       {"directly in the material", MaterialChunk("m", {MapFile("b.bmp")}), "b.bmp"},
       {"the last of several", MaterialChunk("m", {MapFile("c.bmp"), TextureMap({MapFile("d.bmp")})}), "d.bmp"},
       {"four maps deep", MaterialChunk("m", {Nested(0xA200, 4, MapFile("e.bmp"))}), "e.bmp"},
+      // 32 levels in all, counted from the material read here on its own.
+      {"31 maps deep", MaterialChunk("m", {Nested(0xA200, 31, MapFile("f.bmp"))}), "f.bmp"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,11 +165,14 @@ TEST_F(MaterialRead, MapFileNameIsReadInAMapAndDirectlyInTheMaterial) {
 }
 
 TEST_F(MaterialRead, MapsNestedBeyondTheBoundAreSkippedWhole) {
-  auto material = Read(MaterialChunk("m", {Nested(0xA200, 5000, MapFile("deep.bmp")), Colour(0xA020, 0, 0, 255)}));
-  EXPECT_EQ(material->TextureFile, "");
-  EXPECT_EQ(material->Name, "m");
-  ExpectColor(material->Diffuse->Color, 0, 0, 1, 1);
-  EXPECT_TRUE(Messages.Messages.empty());
+  for (const int levels : {32, 5000}) {
+    SCOPED_TRACE(levels);
+    auto material = Read(MaterialChunk("m", {Nested(0xA200, levels, MapFile("deep.bmp")), Colour(0xA020, 0, 0, 255)}));
+    EXPECT_EQ(material->TextureFile, "");
+    EXPECT_EQ(material->Name, "m");
+    ExpectColor(material->Diffuse->Color, 0, 0, 1, 1);
+    EXPECT_TRUE(Messages.Messages.empty());
+  }
 }
 
 TEST_F(MaterialRead, MapFileNameLoadsTheTextureAtOnce) {
@@ -298,16 +303,33 @@ TEST_F(MaterialRead, CopyFromCopiesTheListedMembersAndSharesTheTexture) {
 }
 
 // Every prefix of a material chunk ends the reader without reading out of
-// bounds, and what a cut leaves is the value of the bytes present.
+// bounds, and what a cut leaves is the value of the bytes present: the name
+// is the bytes of it present less the last (the NUL of a whole name), and a
+// colour whose chunk header is present takes the colour bytes present, the
+// missing ones as 0.
 TEST_F(MaterialRead, EveryTruncationEnds) {
   Files.Add("t.bmp", TinyBmp());
   const Bytes material =
       MaterialChunk("material", {Colour(0xA010, 10, 20, 30), Chunk(0xA020, {Color24(1, 2, 3), Color24(4, 5, 6)}),
                                  Percent(0xA040, 40), Percent(0xA050, 50), TextureMap({MapFile("t.bmp")})});
+  const std::string name = "material";
+  const size_t nameData = 6 + 6;                   // after the material's and the name chunk's headers
+  const size_t ambient = nameData + name.size() + 1;  // the ambient chunk's header
+  const size_t colour = ambient + 6 + 6;           // its nested colour's three bytes
+  const uint8_t rgb[3] = {10, 20, 30};
+  const TRGBAColor fresh = TMaterial().Ambient->Color;
   for (size_t size = 0; size <= material.size(); ++size) {
     SCOPED_TRACE(size);
     auto read = Read(Bytes(material.begin(), material.begin() + static_cast<long>(size)), size == material.size());
-    EXPECT_LE(read->Name.size(), 8u);
+    const size_t namePresent = size > nameData ? std::min(size - nameData, name.size() + 1) : 0;
+    EXPECT_EQ(read->Name, name.substr(0, namePresent == 0 ? 0 : namePresent - 1));
+    if (size < ambient + 6) {
+      ExpectColor(read->Ambient->Color, fresh.R, fresh.G, fresh.B, fresh.A);
+      continue;
+    }
+    float present[3];
+    for (size_t i = 0; i < 3; ++i) present[i] = size > colour + i ? rgb[i] * k : 0.0f;
+    ExpectColor(read->Ambient->Color, present[0], present[1], present[2], 1);
   }
 }
 

@@ -271,15 +271,26 @@ TEST_F(MeshRead, UnknownSubChunksAreSkippedInTheObjectAndTheMesh) {
   EXPECT_EQ(Only().VertexCount, 1);
 }
 
+// Mesh chunks are followed to 32 levels from the main chunk (main, editor,
+// object, then 29 meshes); a nest deeper than that is skipped whole and the
+// list after it is read.
 TEST_F(MeshRead, NestedMeshesAreReadUpToTheBound) {
-  const Bytes shallow = NamedObject("shallow", {Nested(0x4100, 6, VertexList({1, 2, 3}))});
-  const Bytes deep = NamedObject("deep", {Nested(0x4100, 5000, VertexList({1, 2, 3})), VertexList({4, 5, 6})});
-  ASSERT_TRUE(Load(Model3ds({shallow, deep})));
-  ASSERT_EQ(Model.ObjectCount(), 2);
-  EXPECT_EQ(Model.Objects(0)->VertexCount, 1);
-  // The nest beyond the bound is skipped whole; the list after it is read.
-  ASSERT_EQ(Model.Objects(1)->VertexCount, 1);
-  EXPECT_EQ(Model.Objects(1)->Vertices[0].X, 4.0f);
+  struct Row {
+    int levels;
+    bool reached;
+  };
+  for (const Row& row : {Row{6, true}, Row{29, true}, Row{30, false}, Row{5000, false}}) {
+    SCOPED_TRACE(row.levels);
+    const Bytes nest = NamedObject("nest", {Nested(0x4100, row.levels, VertexList({1, 2, 3})), TexCoordList({5, 6})});
+    ASSERT_TRUE(Load(Model3ds({nest})));
+    T3DObject& object = Only();
+    ASSERT_EQ(object.VertexCount, row.reached ? 1 : 0);
+    if (row.reached) {
+      EXPECT_EQ(object.Vertices[0].X, 1.0f);
+    }
+    ASSERT_EQ(object.TexCoordCount, 1);
+    EXPECT_EQ(object.TexCoords[0].U, 5.0f);
+  }
 }
 
 TEST_F(MeshRead, SetRenderModeFollowsTheMode) {

@@ -12,6 +12,7 @@
 #include "ChunkWriter.h"
 #include "GlRecorder.h"
 #include "TestSupport.h"
+#include "TinyBmp.h"
 #include "Unit3DS.h"
 
 namespace modelfixtures {
@@ -36,12 +37,6 @@ inline Bytes Mesh(std::initializer_list<Bytes> Children) { return Chunk(0x4100, 
 inline Bytes Nested(uint16_t Id, int Depth, Bytes Inner) {
   for (int level = 0; level < Depth; ++level) Inner = Chunk(Id, Inner);
   return Inner;
-}
-
-// A 1x1 24-bit BMP of one blue-green-red pixel.
-inline Bytes TinyBmp() {
-  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
-              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
 }
 
 // Loads models from in-memory files, collecting message boxes and GL calls.

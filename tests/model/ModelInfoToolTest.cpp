@@ -2,63 +2,23 @@
 // the JSON it prints, texture names resolved beside the model, and its exit
 // status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>  // Required for: WEXITSTATUS()
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <limits>
+#include <string>
 
 #include "ChunkWriter.h"
 #include "MiniJson.h"
+#include "TinyBmp.h"
+#include "ToolRun.h"
 
 namespace {
 
 using namespace chunkwriter;
 using minijson::TValue;
 
-struct TRun {
-  int Status = -1;
-  std::string Output;
-};
-
 // Runs inspect3ds with Arguments (already quoted for the shell).
-TRun RunInspect(const std::string& Arguments) {
-  TRun run;
-  const std::string command = std::string("'") + INSPECT3DS_PATH + "' " + Arguments + " 2>/dev/null";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+toolrun::TRun RunInspect(const std::string& Arguments) { return toolrun::Run(INSPECT3DS_PATH, Arguments); }
 
-class InspectTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "inspect3ds-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Folder + "'").c_str()); }
-  std::string Write(const std::string& Name, const Bytes& Data) {
-    const std::string path = Folder + "/" + Name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()),
-                                                static_cast<std::streamsize>(Data.size()));
-    return path;
-  }
-  std::string Folder;
-};
-
-// A 1x1 24-bit BMP.
-Bytes TinyBmp() {
-  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
-              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
-}
+class InspectTool : public toolrun::TToolTest {};
 
 Bytes SampleModel() {
   const Bytes material =
@@ -86,8 +46,8 @@ void ExpectVec(const TValue& V, std::initializer_list<float> Expected) {
 TEST_F(InspectTool, PrintsTheModelAsJson) {
   Write("wood.bmp", TinyBmp());
   const std::string file = Write("sample.3ds", SampleModel());
-  const TRun run = RunInspect("'" + file + "'");
-  ASSERT_EQ(run.Status, 0) << run.Output;
+  const toolrun::TRun run = RunInspect("'" + file + "'");
+  ASSERT_EQ(run.Exit, 0) << run.Output;
   const TValue doc = minijson::Parse(run.Output);
   EXPECT_EQ(doc.Keys, (std::vector<std::string>{"file", "loaded", "messages", "objects"}));
   EXPECT_EQ(doc["file"].Text, file);
@@ -134,8 +94,8 @@ TEST_F(InspectTool, PrintsTheModelAsJson) {
 
 TEST_F(InspectTool, FullAddsTheArrays) {
   const std::string file = Write("sample.3ds", SampleModel());
-  const TRun run = RunInspect("--full '" + file + "'");
-  ASSERT_EQ(run.Status, 0) << run.Output;
+  const toolrun::TRun run = RunInspect("--full '" + file + "'");
+  ASSERT_EQ(run.Exit, 0) << run.Output;
   const TValue doc = minijson::Parse(run.Output);
   const TValue& box = doc["objects"][0];
   // Without the picture beside it the texture is not loaded; that is no error.
@@ -161,8 +121,8 @@ TEST_F(InspectTool, BrokenTextureIsReportedAndTheModelStillLoads) {
   const Bytes material = Chunk(0xAFFF, {Chunk(0xA000, Str("m")), Chunk(0xA300, Str("broken.tga"))});
   const std::string file =
       Write("broken.3ds", Model3ds({material, NamedObject("o", {Chunk(0x4100, {VertexList({1, 2, 3})})})}));
-  const TRun run = RunInspect("'" + file + "'");
-  ASSERT_EQ(run.Status, 0) << run.Output;
+  const toolrun::TRun run = RunInspect("'" + file + "'");
+  ASSERT_EQ(run.Exit, 0) << run.Output;
   const TValue doc = minijson::Parse(run.Output);
   ASSERT_EQ(doc["messages"].Items.size(), 1u);
   EXPECT_EQ(doc["messages"][0]["caption"].Text, "Texture Error");
@@ -192,8 +152,8 @@ TEST_F(InspectTool, ExitStatus) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TRun run = RunInspect(row.arguments);
-    EXPECT_EQ(run.Status, row.status);
+    const toolrun::TRun run = RunInspect(row.arguments);
+    EXPECT_EQ(run.Exit, row.status);
     if (row.json) {
       const TValue doc = minijson::Parse(run.Output);
       EXPECT_EQ(doc["loaded"].Boolean, row.status == 0);

@@ -33,34 +33,69 @@ uint32_t Bits(float V) {
 // The normals as the per-vertex scan defines them, over the faces whose
 // corners all exist: face normal (P0 - P2) x (P2 - P1); for each vertex the
 // sum over its faces in face order, divided by -count, then unit length.
+// The arithmetic is written out here, not taken from the vector library, so
+// that a fault there cannot hide on both sides: every stored component is
+// worked out in double precision and rounded to a float once, when stored.
+struct TRefVec {
+  float X = 0, Y = 0, Z = 0;
+};
+
+TRefVec RefSub(const TRefVec& A, const TRefVec& B) {
+  return {static_cast<float>(double{A.X} - B.X), static_cast<float>(double{A.Y} - B.Y),
+          static_cast<float>(double{A.Z} - B.Z)};
+}
+
+TRefVec RefCross(const TRefVec& A, const TRefVec& B) {
+  return {static_cast<float>(double{A.Y} * B.Z - double{A.Z} * B.Y),
+          static_cast<float>(double{A.Z} * B.X - double{A.X} * B.Z),
+          static_cast<float>(double{A.X} * B.Y - double{A.Y} * B.X)};
+}
+
+TRefVec RefAdd(const TRefVec& A, const TRefVec& B) {
+  return {static_cast<float>(double{A.X} + B.X), static_cast<float>(double{A.Y} + B.Y),
+          static_cast<float>(double{A.Z} + B.Z)};
+}
+
+TRefVec RefDivide(const TRefVec& A, float D) {
+  return {static_cast<float>(double{A.X} / D), static_cast<float>(double{A.Y} / D), static_cast<float>(double{A.Z} / D)};
+}
+
+// Unit length unless the length is zero or not a number.
+TRefVec RefNormalize(const TRefVec& A) {
+  const float length = static_cast<float>(std::sqrt(double{A.X} * A.X + double{A.Y} * A.Y + double{A.Z} * A.Z));
+  if (length == 0.0f || std::isnan(length)) return A;
+  return RefDivide(A, length);
+}
+
 std::vector<TVec3f> ReferenceNormals(const T3DObject& Object) {
   const size_t vertexCount = Object.Vertices.size();
-  std::vector<TVec3f> faceNormals(Object.Faces.size());
+  const auto corner = [&](uint32_t Index) {
+    const TVec3f& v = Object.Vertices[Index];
+    return TRefVec{v.X, v.Y, v.Z};
+  };
+  const auto exists = [&](const TFace3& Face) {
+    return Face.A < vertexCount && Face.B < vertexCount && Face.C < vertexCount;
+  };
+  std::vector<TRefVec> faceNormals(Object.Faces.size());
   for (size_t f = 0; f < Object.Faces.size(); ++f) {
     const TFace3& face = Object.Faces[f];
-    if (!Object.FaceInRange(face)) continue;
-    TVec3f e1, e2;
-    VecSub(Object.Vertices[face.A], Object.Vertices[face.C], e1);
-    VecSub(Object.Vertices[face.C], Object.Vertices[face.B], e2);
-    VecCross(e1, e2, faceNormals[f]);
+    if (!exists(face)) continue;
+    faceNormals[f] = RefCross(RefSub(corner(face.A), corner(face.C)), RefSub(corner(face.C), corner(face.B)));
   }
   std::vector<TVec3f> normals(vertexCount);
   for (uint32_t v = 0; v < vertexCount; ++v) {
-    TVec3f sum;
-    VecZero(sum);
+    TRefVec sum;
     int count = 0;
     for (size_t f = 0; f < Object.Faces.size(); ++f) {
       const TFace3& face = Object.Faces[f];
-      if (!Object.FaceInRange(face)) continue;
+      if (!exists(face)) continue;
       if (face.A == v || face.B == v || face.C == v) {
-        TVec3f added;
-        VecAdd(sum, faceNormals[f], added);
-        sum = added;
+        sum = RefAdd(sum, faceNormals[f]);
         ++count;
       }
     }
-    VecDivide(sum, normals[v], static_cast<float>(-count));
-    VecNormalize(normals[v]);
+    const TRefVec normal = RefNormalize(RefDivide(sum, static_cast<float>(-count)));
+    normals[v] = {normal.X, normal.Y, normal.Z};
   }
   return normals;
 }

@@ -162,11 +162,20 @@ std::vector<TBmpFailure> FailureRows() {
        "Error reading bitmap data"},
       {"negative width", Bmp({.Width = -1, .Height = 1, .SizeImage = 4, .Pixels = Bytes(4)}),
        "Unsupported bitmap size - %s"},
+      // Sides of 65535 are taken, so their short data is what fails; one more is not.
+      {"width of 65535", Bmp({.Width = 65535, .Height = 1, .Pixels = Bytes(8)}), "Error reading bitmap data"},
       {"width over 65535", Bmp({.Width = 65536, .Height = 1, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
+      {"height of -65535", Bmp({.Width = 1, .Height = -65535, .Pixels = Bytes(8)}), "Error reading bitmap data"},
       {"height under -65535", Bmp({.Width = 1, .Height = -65536, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
       {"most negative height", Bmp({.Width = 1, .Height = INT32_MIN, .Pixels = Bytes(8)}),
        "Unsupported bitmap size - %s"},
       {"pixels over 4 GiB", Bmp({.Width = 65535, .Height = 65535, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
+      // 3 x 65535 x 21845 bytes of pixels are just under 4 GiB, one row more
+      // is just over; a small biSizeImage leaves the pixel count alone to decide.
+      {"pixels just under 4 GiB", Bmp({.Width = 65535, .Height = 21845, .SizeImage = 4, .Pixels = Bytes(4)}),
+       "Error reading bitmap data"},
+      {"pixels just over 4 GiB", Bmp({.Width = 65535, .Height = 21846, .SizeImage = 4, .Pixels = Bytes(4)}),
+       "Unsupported bitmap size - %s"},
       {"computed size over 4 GiB", Bmp({.Width = 30000, .Height = 30000, .BitCount = 65535, .Pixels = Bytes(8)}),
        "Unsupported bitmap size - %s"},
   };

@@ -85,6 +85,12 @@ TEST_F(TgaReader, OnePacketFillsTwoRows) {
   ExpectUploaded(64, 2, GL_RGB, expected);
 }
 
+TEST_F(TgaReader, PacketsOfOneHundredAndTwentyEightPixelsFillTheLargestPictureTheirBytesAllow) {
+  // 2048 run packets of 5 bytes: 262144 pixels, exactly 512 x 512.
+  EXPECT_TRUE(LoadFile(Tga({.ImageType = 10, .Width = 512, .Height = 512, .PixelDepth = 32, .Data = Bytes(10240, 0xFF)})));
+  ExpectUploaded(512, 512, GL_RGBA, Bytes(512 * 512 * 4, 0xFF));
+}
+
 TEST_F(TgaReader, RunLengthRgbaMixesPacketsAndKeepsAlpha) {
   EXPECT_TRUE(LoadFile(Tga({.ImageType = 10, .Width = 3, .Height = 1, .PixelDepth = 32,
                             .Data = {0x81, 1, 2, 3, 4, 0x00, 5, 6, 7, 8}})));
@@ -191,6 +197,10 @@ TEST_F(TgaReader, ShortOrBrokenDataIsAReadFailure) {
       {"run-length, run packet without its pixel", {.ImageType = 10, .Width = 1, .Height = 1, .Data = {0x80, 1, 2}}},
       {"run-length, 3.6 GB claimed by 10 bytes",
        {.ImageType = 10, .Width = 30000, .Height = 30000, .PixelDepth = 32, .Data = Bytes(10, 0xFF)}},
+      // 10240 bytes hold at most 2048 packets of 128 pixels: 262144, one row
+      // of 512 fewer than claimed here (1 MiB of pixels, refused unallocated).
+      {"run-length, one row more than the packets could carry",
+       {.ImageType = 10, .Width = 512, .Height = 513, .PixelDepth = 32, .Data = Bytes(10240, 0xFF)}},
   };
   for (const TDataFailure& row : rows) {
     SCOPED_TRACE(row.Name);

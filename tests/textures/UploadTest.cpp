@@ -79,6 +79,40 @@ TEST_F(Upload, TightRgbRowsAreBuiltWithAlignmentOneAndFourIsPutBack) {
   EXPECT_EQ(glrecord::Uploads()[0].Pixels, pixels);
 }
 
+TEST_F(Upload, EachAlignmentOpenGLTakesIsSetWhereItMovesTheRows) {
+  struct Row {
+    int alignment;
+    uint16_t width;  // of GL_RGB rows, two of them
+    bool set;        // rows start elsewhere than at alignment 4
+  };
+  const Row rows[] = {
+      {1, 3, true},   // rows of 9 bytes back to back, not at 12
+      {2, 2, true},   // rows of 6 bytes at 6, not at 8
+      {8, 4, true},   // rows of 12 bytes at 16, not at 12
+      {2, 1, false},  // rows of 3 bytes at 4 either way
+      {8, 8, false},  // rows of 24 bytes at 24 either way
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.alignment) + " with rows of " + std::to_string(row.width) + " pixels");
+    glrecord::Reset();
+    const size_t stride = (row.width * 3u + row.alignment - 1) / row.alignment * row.alignment;
+    Bytes pixels(stride + row.width * 3u);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i + 1);
+    UploadTexture(row.width, 2, GL_RGB, pixels.data(), row.alignment);
+    const std::string build =
+        "gluBuild2DMipmaps(GL_TEXTURE_2D, 3, " + std::to_string(row.width) + ", 2, GL_RGB, GL_UNSIGNED_BYTE)";
+    std::vector<std::string> expected = UploadCalls("1", build);
+    if (row.set) {
+      expected.insert(expected.end() - 1, "glPixelStorei(GL_UNPACK_ALIGNMENT, " + std::to_string(row.alignment) + ")");
+      expected.push_back("glPixelStorei(GL_UNPACK_ALIGNMENT, 4)");
+    }
+    EXPECT_EQ(glrecord::Calls(), expected);
+    ASSERT_EQ(glrecord::Uploads().size(), 1u);
+    // OpenGL read both rows where they are, and nothing after the last.
+    EXPECT_EQ(glrecord::Uploads()[0].Pixels, pixels);
+  }
+}
+
 TEST_F(Upload, AlignmentIsLeftAloneWhereRowsStartInTheSamePlaces) {
   const Bytes pixels(4 * 3 * 2);
   UploadTexture(4, 2, GL_RGB, pixels.data(), 1);  // 12-byte rows: no padding either way

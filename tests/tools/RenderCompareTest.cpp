@@ -9,56 +9,23 @@
 
 #include "PngFile.h"
 #include "ToolRun.h"
+#include "ViewerProcess.h"
 #include "XDisplay.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// Polls Condition until it holds or a generous bound passes; the bound only
-// keeps a broken program from hanging the test, nothing is timed.
-bool Eventually(const std::function<bool()>& Condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return Condition();
-}
 
 bool AllBlack(const TRgbImage& Image) {
   for (const uint8_t channel : Image.Pixels) {
     if (channel != 0) return false;
   }
   return true;
-}
-
-// The viewer in Folder, its standard error into ErrorFile.
-pid_t StartViewer(const std::string& Folder, const std::string& ErrorFile) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(Folder.c_str()) != 0) _exit(126);
-  const int err = open(ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) {
-    dup2(err, STDERR_FILENO);
-    close(err);
-  }
-  execl(V3DS_VIEWER, V3DS_VIEWER, static_cast<char*>(nullptr));
-  _exit(127);
 }
 
 class RenderCompare : public toolrun::TToolTest {};
@@ -71,9 +38,10 @@ TEST_F(RenderCompare, SampleModelMatchesTheViewersFramePixelForPixel) {
 
   // The viewer's frame, once it is drawn and two reads agree.
   const std::string errors = Folder + "/viewer-stderr.txt";
-  const pid_t pid = StartViewer(V3DS_SAMPLE_DIR, errors);
+  const pid_t pid = StartViewer(V3DS_VIEWER, V3DS_SAMPLE_DIR, errors);
   ASSERT_GT(pid, 0);
   TRgbImage frame;
+  bool settled = false;
   Window window = 0;
   int width = 0, height = 0;
   const bool appeared = Eventually([&] { return (window = x.WindowOf(pid)) != 0; });
@@ -84,19 +52,17 @@ TEST_F(RenderCompare, SampleModelMatchesTheViewersFramePixelForPixel) {
       height = attributes.height;
     }
     TRgbImage previous;
-    Eventually([&] {
+    settled = Eventually([&] {
       frame = TRgbImage{width, height, x.GrabRgb(window, width, height)};
-      const bool settled = !frame.Pixels.empty() && !AllBlack(frame) && frame.Pixels == previous.Pixels;
+      const bool same = !frame.Pixels.empty() && !AllBlack(frame) && frame.Pixels == previous.Pixels;
       previous = frame;
-      return settled;
+      return same;
     });
   }
-  kill(pid, SIGTERM);
-  if (!Eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  int status = 0;
+  StopViewer(pid, status);
   ASSERT_TRUE(appeared) << "the viewer's window did not appear\n" << toolrun::ReadFile(errors);
+  ASSERT_TRUE(settled) << "the viewer's frame never held still over two reads\n" << toolrun::ReadFile(errors);
   // With no window manager the outer size is the client area's.
   ASSERT_EQ(width, 870);
   ASSERT_EQ(height, 612);

@@ -9,6 +9,7 @@
 
 #include "ChunkWriter.h"
 #include "PngFile.h"
+#include "TinyBmp.h"
 #include "ToolRun.h"
 
 namespace {
@@ -17,12 +18,6 @@ using namespace chunkwriter;
 
 // No display, Mesa's software rasteriser.
 constexpr const char* kHeadless = "-u DISPLAY -u WAYLAND_DISPLAY LIBGL_ALWAYS_SOFTWARE=1";
-
-// A 1x1 24-bit BMP whose pixel is red 0x30, green 0x20, blue 0x10.
-Bytes TinyBmp() {
-  return Cat({Raw("BM"), U32(58), U32(0), U32(54), U32(40), U32(1), U32(1), U16(1), U16(24), U32(0), U32(4),
-              U32(2835), U32(2835), U32(0), U32(0), Bytes{0x10, 0x20, 0x30, 0x00}});
-}
 
 // One triangle standing upright where the camera looks, in the material
 // Name: x from -40 to 40 and height 0 to 60 in the view.
