@@ -1,7 +1,9 @@
 // Program entry of the viewer: the application object, the main
-// window, the message loop. No argument, environment variable or file other
-// than the model and its textures is read.
+// window, the message loop. Without arguments no environment variable or
+// file other than the model and its textures is read; with arguments the
+// program is the explorer (explorer/).
 #include "FloatControl.h"
+#include "Explorer.h"
 #include "Forms.h"
 #include "Unit1.h"
 
@@ -16,7 +18,9 @@ __attribute__((constructor(101))) void SetFloatingPointEnvironmentFirst() { SetF
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Arguments open the explorer; without them the viewer is the fixed one.
+  if (argc > 1) return RunExplorer(argc, argv);
   TApplication application;
   if (!Application->Initialize()) return 1;
   Application->CreateForm(Form1);

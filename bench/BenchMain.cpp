@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "BenchInputs.h"
 #include "Floors.h"
 #include "MipmapSwitch.h"
@@ -54,6 +55,8 @@ constexpr int kViewWidth = 870;
 constexpr int kViewHeight = 612;
 constexpr int kModelSizes[] = {1, 10, 30};
 constexpr int kDrawnModel = 10;
+// The authored scene is built and drawn for the largest model.
+constexpr int kSceneModel = 30;
 
 std::string InputFolder;
 
@@ -258,6 +261,39 @@ void RegisterDrawing(T3DModel& Drawn) {
                 24);
 }
 
+// The authored scene: building it against the loader's own load with normals,
+// and drawing it (vertex arrays, one call per batch) against T3DModel::Draw
+// (immediate mode) on the same loaded model.
+void RegisterScene(T3DModel& Loaded, const TAuthoredScene& Scene) {
+  const std::string path = ModelPath(InputFolder, kSceneModel);
+  const std::string suffix = "/model" + std::to_string(kSceneModel);
+  RegisterGroup("SceneBuild" + suffix,
+                {{"LoadFromFile+normals",
+                  [path] {
+                    T3DModel model;
+                    return model.LoadFromFile(path) && model.ObjectCount() > 0;
+                  }},
+                 {"Build",
+                  [&Loaded] {
+                    const TAuthoredScene scene = TAuthoredScene::Build(Loaded);
+                    benchmark::DoNotOptimize(scene.Objects.data());
+                    return !scene.Objects.empty();
+                  }}},
+                15);
+  RegisterGroup("SceneDraw" + suffix,
+                {{"T3DModel::Draw",
+                  [&Loaded] {
+                    Frame([&] { Loaded.Draw(); });
+                    return true;
+                  }},
+                 {"TAuthoredScene::Draw",
+                  [&Scene] {
+                    Frame([&] { Scene.Draw(); });
+                    return true;
+                  }}},
+                8);
+}
+
 // Pixels of the frame that are not the clear colour.
 long CoveredPixels() {
   std::vector<uint8_t> rgba(static_cast<size_t>(kViewWidth) * kViewHeight * 4);
@@ -330,6 +366,16 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
   Compare("T3DModel::Draw, model10.3ds, one frame", draw, "T3DModel::Draw", "bare glBegin loop", "bare-loop", "<= 1.15x");
   PrintRow("  (pixels the frame covers)", Fmt("%.0f", static_cast<double>(Covered)),
            "of " + std::to_string(kViewWidth * kViewHeight), "", "", "");
+  const std::string sceneFile = "model" + std::to_string(kSceneModel) + ".3ds";
+  Compare("TAuthoredScene::Build, " + sceneFile, "SceneBuild/model" + std::to_string(kSceneModel), "Build",
+          "LoadFromFile+normals", "LoadFromFile+normals", "<= 1x");
+  // How many times faster the scene draws a frame than the loader's own
+  // immediate mode: the loader's time over the scene's, per turn.
+  const std::string sceneDraw = "SceneDraw/model" + std::to_string(kSceneModel);
+  PrintRow("TAuthoredScene::Draw, " + sceneFile + ", one frame", Msf(SampleMs(sceneDraw, "TAuthoredScene::Draw")),
+           "T3DModel::Draw " + Msf(SampleMs(sceneDraw, "T3DModel::Draw")),
+           Xf(PairedRatio(sceneDraw, "T3DModel::Draw", "TAuthoredScene::Draw", kWall)) + " faster",
+           Xf(PairedRatio(sceneDraw, "T3DModel::Draw", "TAuthoredScene::Draw", kCpu)) + " faster", ">= 1.3x");
   const std::string jpeg = "Texture/JPEG";
   Compare("TextureFromJPEG 1024x1024, with upload", jpeg, "reader", "libjpeg decode+upload", "libjpeg-decode+upload", "");
   Compare("  mipmaps not built", "TextureOwn/JPEG", "reader", "libjpeg decode", "libjpeg-decode", "<= 1.5x");
@@ -406,6 +452,13 @@ int main(int argc, char** argv) {
   RegisterLoading();
   RegisterTextures();
   RegisterDrawing(drawn);
+  T3DModel sceneModel;
+  if (!sceneModel.LoadFromFile(ModelPath(InputFolder, kSceneModel))) {
+    std::fprintf(stderr, "cannot load the model of the authored scene\n");
+    return 1;
+  }
+  const TAuthoredScene scene = TAuthoredScene::Build(sceneModel);
+  RegisterScene(sceneModel, scene);
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary(covered, gl.Describe(), textures);
   benchmark::Shutdown();

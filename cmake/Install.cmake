@@ -1,6 +1,6 @@
 # `cmake --install`: the libraries with their public headers, the viewer and
 # the two tools, a CMake package (find_package(Viewer3ds) gives the imported
-# targets Viewer3ds::math, ::platform, ::gl, ::textures and ::model) and a
+# targets Viewer3ds::math, ::platform, ::gl, ::textures, ::model and ::scene) and a
 # pkg-config file (viewer3ds). The libraries are static; their files are
 # named libv3ds_<target>.a so that none of them reads like a system library.
 include(GNUInstallDirs)
@@ -8,14 +8,15 @@ include(CMakePackageConfigHelpers)
 
 set(V3DS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/viewer3ds)
 set(V3DS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Viewer3ds)
-set(V3DS_LIBRARIES math platform gl textures model)
+set(V3DS_LIBRARIES math platform gl textures model scene)
 
 # The headers a program of its own includes; the others stay inside.
 set(V3DS_HEADERS_math Vectors.h)
 set(V3DS_HEADERS_platform FileAccess.h FloatControl.h MessageBox.h Resources.h)
 set(V3DS_HEADERS_gl UglContext.h)
 set(V3DS_HEADERS_textures Textures.h)
-set(V3DS_HEADERS_model Chunk.h ChunkIds.h Material.h Model.h Object3D.h TransformList.h Unit3DS.h)
+set(V3DS_HEADERS_model Chunk.h ChunkIds.h Material.h Model.h Object3D.h Recorded.h TransformList.h Unit3DS.h)
+set(V3DS_HEADERS_scene AuthoredScene.h)
 
 foreach(library IN LISTS V3DS_LIBRARIES)
   list(TRANSFORM V3DS_HEADERS_${library} PREPEND ${PROJECT_SOURCE_DIR}/${library}/)

@@ -1,7 +1,10 @@
 // Fuzz target: a whole model load from arbitrary bytes, with texture maps
 // served from the same input (after "#IMAGE#") to the real image readers.
+// The loaded model is drawn as the loader draws it and as its authored scene,
+// whose vertex-array draws the recording GL reads corner by corner.
 #include <cstdlib>
 
+#include "AuthoredScene.h"
 #include "FuzzSupport.h"
 #include "Unit3DS.h"
 
@@ -15,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     T3DModel loaded;
     loaded.LoadFromFile("fuzz.3ds");
     loaded.Draw();
+    TAuthoredScene::Build(loaded).Draw();
   }
   SetFileSystem(previous);
   // Every reader must have closed what it opened.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Recorded.h"
 #include "Vectors.h"
 
 class TChunk;
@@ -39,6 +40,8 @@ class TMaterial {
   std::unique_ptr<TMaterialProperties> Diffuse;
   float Shininess = 0.0f;
   float Transparency = 0.0f;
+  // What the reader saw beside the fields above; drawing never reads it.
+  TMaterialRecord Recorded;
 
   TMaterial();
   virtual ~TMaterial();

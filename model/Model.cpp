@@ -33,6 +33,7 @@ void T3DModel::Clear() {
   for (auto& object : ObjectList) object.reset();
   ObjectList.clear();
   MaterialList.clear();
+  RecordedMaterials.clear();
 }
 
 TMaterial* T3DModel::AddMaterial() {
@@ -48,6 +49,14 @@ T3DObject* T3DModel::AddObject() {
 }
 
 void T3DModel::EndLoad() {
+  for (const auto& material : MaterialList) {
+    TMaterialRecord record = material->Recorded;
+    record.Name = material->Name;
+    record.TextureFile = material->TextureFile;
+    record.HasTexture = material->HasTexture;
+    record.TextureId = material->TextureId;
+    RecordedMaterials.push_back(std::move(record));
+  }
   for (auto& material : MaterialList) material.reset();
   MaterialList.clear();
   RootChunk.reset();

@@ -12,6 +12,7 @@
 
 #include "Chunk.h"
 #include "FileAccess.h"
+#include "Recorded.h"
 
 class TMaterial;
 class T3DObject;
@@ -36,6 +37,9 @@ class T3DModel {
   void EndLoad();
   void CalculateNormals();
   void Draw();
+  // Every material of the last load, in file order, as the reader recorded
+  // it; kept after the load (the load-time materials are not) until Clear.
+  const std::vector<TMaterialRecord>& MaterialRecords() const { return RecordedMaterials; }
 
   // The root chunk reader; exists only inside LoadFromFile.
   TChunk* Chunk() const { return RootChunk.get(); }
@@ -45,4 +49,5 @@ class T3DModel {
   std::vector<std::unique_ptr<TMaterial>> MaterialList;
   std::unique_ptr<TChunk> RootChunk;
   std::vector<std::unique_ptr<T3DObject>> ObjectList;
+  std::vector<TMaterialRecord> RecordedMaterials;
 };

@@ -102,6 +102,14 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
       case ChunkId::TexCoords:
         ReadTexCoords(child);
         break;
+      // Like the material groups, the smoothing groups are a sub-chunk of
+      // the face list that this loop meets.
+      case ChunkId::SmoothingGroups:
+        ReadSmoothingGroups(child);
+        break;
+      case ChunkId::LocalAxes:
+        ReadLocalAxes(child);
+        break;
       default:
         child.Skip();
         break;
@@ -140,6 +148,10 @@ void T3DObject::ReadVertices(TChunk& Chunk) {
 }
 
 void T3DObject::ReadFaces(TChunk& Chunk) {
+  // A new face list starts the records of its groups afresh.
+  MaterialGroups.clear();
+  SmoothingGroups.clear();
+  HasSmoothing = false;
   constexpr size_t kRecordSize = 8;  // three corner indices and a flag word
   // The records pass through a small buffer a block at a time, so reading a
   // face list needs no second array of its size.
@@ -190,7 +202,41 @@ void T3DObject::ReadMaterialGroup(TChunk& Chunk) {
       break;
     }
   }
-  Chunk.Skip();  // the numbers of the faces in the group are not used
+  // The material keeps only the name; the record keeps the group's faces.
+  TMaterialGroup& group = MaterialGroups.emplace_back();
+  group.Name = Material->Name;
+  const int32_t count = RecordsPresent(Chunk, ReadCount(Chunk), 2);
+  group.Faces.resize(static_cast<size_t>(count));
+  const int32_t before = Chunk.BytesRead;
+  Chunk.ReadBytes(group.Faces.data(), std::min(count * 2, Chunk.BytesLeft()));
+  group.Faces.resize(static_cast<size_t>(Chunk.BytesRead - before) / 2);  // whole numbers only
+  Chunk.Skip();
+}
+
+void T3DObject::ReadSmoothingGroups(TChunk& Chunk) {
+  // One 32-bit word of group bits per face, as many as the data holds.
+  HasSmoothing = true;
+  const int32_t count = Chunk.BytesAvailable() / 4;
+  SmoothingGroups.resize(static_cast<size_t>(count));
+  const int32_t before = Chunk.BytesRead;
+  Chunk.ReadBytes(SmoothingGroups.data(), count * 4);
+  SmoothingGroups.resize(static_cast<size_t>(Chunk.BytesRead - before) / 4);
+  Chunk.Skip();
+}
+
+void T3DObject::ReadLocalAxes(TChunk& Chunk) {
+  // Four vectors of three floats: the X, Y and Z axes and the origin.
+  float axes[12];
+  const int32_t before = Chunk.BytesRead;
+  Chunk.ReadBytes(axes, std::min<int32_t>(sizeof axes, Chunk.BytesLeft()));
+  if (Chunk.BytesRead - before == static_cast<int32_t>(sizeof axes)) {
+    HasLocalAxes = true;
+    for (int column = 0; column < 4; ++column) {
+      for (int row = 0; row < 3; ++row) LocalAxes[static_cast<size_t>(column * 4 + row)] = axes[column * 3 + row];
+      LocalAxes[static_cast<size_t>(column * 4 + 3)] = column == 3 ? 1.0f : 0.0f;
+    }
+  }
+  Chunk.Skip();
 }
 
 void T3DObject::ReadTexCoords(TChunk& Chunk) {

@@ -49,6 +49,15 @@ class T3DObject {
   std::vector<TVec3f> Normals;
   std::vector<TTexCoord2f> TexCoords;
   std::vector<TFace3> Faces;
+  // Recorded beside the fields above; drawing and normals never read them.
+  // Every material group of the face list, in file order.
+  std::vector<TMaterialGroup> MaterialGroups;
+  // Smoothing bits of each face the smoothing chunk reaches; HasSmoothing
+  // says the object had one.
+  std::vector<uint32_t> SmoothingGroups;
+  bool HasSmoothing = false;
+  bool HasLocalAxes = false;
+  TAxesMatrix LocalAxes = kIdentityAxes;
 
   T3DObject();
   virtual ~T3DObject();
@@ -62,6 +71,8 @@ class T3DObject {
   void ReadFaces(TChunk& Chunk);
   void ReadMaterialGroup(TChunk& Chunk);
   void ReadTexCoords(TChunk& Chunk);
+  void ReadSmoothingGroups(TChunk& Chunk);
+  void ReadLocalAxes(TChunk& Chunk);
   // True when all three corners of Face index existing vertices. Faces that
   // name a vertex the object does not have are left out of the normals and of
   // drawing, so no array is ever read outside its bounds.

@@ -16,3 +16,7 @@ cmake --build "$build" -j"$(nproc)" --target v3ds_bench bench_loadonce
 # Mesa's software rasteriser, never a GPU driver; no display is needed.
 export LIBGL_ALWAYS_SOFTWARE=1
 "$build/bench/v3ds_bench" "$@"
+
+# The explorer's rows: orbiting frames per second and thumbnails per second.
+cmake --build "$build" -j"$(nproc)" --target bench_explorer render3ds sample
+"$build/bench/bench_explorer" "$build/bench/inputs" "$build/sample" "$build/tools/render3ds/render3ds"

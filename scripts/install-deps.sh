@@ -7,7 +7,9 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev
+  lib3ds-dev assimp-testmodels s3d-data
   xvfb xauth xfonts-base xdotool
+  desktop-file-utils dpkg-dev file strace
   "$@"
 )
 

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +20,14 @@ struct TState {
   int MatrixDepth = 0;
   int NameDepth = 0;
   bool Logging = true;
+  // Client arrays for glDrawArrays: pointer, components and stride in bytes.
+  struct TArray {
+    bool Enabled = false;
+    const void* Pointer = nullptr;
+    int Size = 0;
+    int Stride = 0;
+  } Vertex, Normal, TexCoord;
+  std::vector<TArrayCorner> ArrayCorners;
 };
 
 TState& State() {
@@ -69,6 +78,7 @@ int Components(GLenum Format) {
 
 std::vector<std::string>& Calls() { return State().Calls; }
 std::vector<TUpload>& Uploads() { return State().Uploads; }
+std::vector<TArrayCorner>& ArrayCorners() { return State().ArrayCorners; }
 void Reset() {
   const bool logging = State().Logging;
   State() = TState();
@@ -96,6 +106,13 @@ std::string EnumName(unsigned Value) {
       {GL_RGB, "GL_RGB"}, {GL_RGBA, "GL_RGBA"}, {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"},
       {GL_UNPACK_ALIGNMENT, "GL_UNPACK_ALIGNMENT"}, {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
       {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
+      {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"}, {GL_NORMAL_ARRAY, "GL_NORMAL_ARRAY"},
+      {GL_TEXTURE_COORD_ARRAY, "GL_TEXTURE_COORD_ARRAY"}, {GL_FLOAT, "GL_FLOAT"}, {GL_BLEND, "GL_BLEND"},
+      {GL_SRC_ALPHA, "GL_SRC_ALPHA"}, {GL_ONE_MINUS_SRC_ALPHA, "GL_ONE_MINUS_SRC_ALPHA"},
+      {GL_LIGHT_MODEL_TWO_SIDE, "GL_LIGHT_MODEL_TWO_SIDE"}, {GL_FRONT_AND_BACK, "GL_FRONT_AND_BACK"},
+      {GL_TEXTURE, "GL_TEXTURE"}, {GL_TEXTURE_WRAP_S, "GL_TEXTURE_WRAP_S"},
+      {GL_TEXTURE_WRAP_T, "GL_TEXTURE_WRAP_T"}, {GL_REPEAT, "GL_REPEAT"}, {GL_CLAMP, "GL_CLAMP"},
+      {GL_CULL_FACE, "GL_CULL_FACE"}, {GL_BACK, "GL_BACK"},
   };
   const auto found = names.find(Value);
   if (found != names.end()) return found->second;
@@ -194,6 +211,68 @@ void glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
   if (!State().Logging) return;
   Log("glVertex3f", {Num(x), Num(y), Num(z)});
+}
+
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Log("glColor4f", {Num(r), Num(g), Num(b), Num(a)}); }
+void glLightModeli(GLenum pname, GLint param) { Log("glLightModeli", {E(pname), Int(param)}); }
+void glDepthMask(GLboolean flag) { Log("glDepthMask", {Int(flag)}); }
+void glBlendFunc(GLenum sfactor, GLenum dfactor) { Log("glBlendFunc", {E(sfactor), E(dfactor)}); }
+void glCullFace(GLenum mode) { Log("glCullFace", {E(mode)}); }
+
+namespace {
+glrecord::TState::TArray* ClientArray(GLenum array) {
+  switch (array) {
+    case GL_VERTEX_ARRAY: return &State().Vertex;
+    case GL_NORMAL_ARRAY: return &State().Normal;
+    case GL_TEXTURE_COORD_ARRAY: return &State().TexCoord;
+    default: return nullptr;
+  }
+}
+void SetArray(glrecord::TState::TArray& Array, int Size, GLenum Type, GLsizei Stride, const void* Pointer) {
+  Array.Pointer = Pointer;
+  Array.Size = Type == GL_FLOAT && Size >= 1 && Size <= 4 ? Size : 0;  // only float arrays are read back
+  Array.Stride = Stride != 0 ? Stride : Size * static_cast<int>(sizeof(float));
+}
+// Element I of an enabled array into Out (Count floats); every byte OpenGL
+// would read is read.
+void ReadElement(const glrecord::TState::TArray& Array, GLint I, float* Out, int Count) {
+  if (!Array.Enabled || Array.Pointer == nullptr || Array.Size == 0) return;
+  const auto* element = static_cast<const unsigned char*>(Array.Pointer) + static_cast<std::ptrdiff_t>(I) * Array.Stride;
+  float values[4] = {0, 0, 0, 0};
+  std::memcpy(values, element, static_cast<size_t>(Array.Size) * sizeof(float));
+  std::memcpy(Out, values, static_cast<size_t>(Count) * sizeof(float));
+}
+}  // namespace
+
+void glEnableClientState(GLenum array) {
+  if (auto* a = ClientArray(array)) a->Enabled = true;
+  Log("glEnableClientState", {E(array)});
+}
+void glDisableClientState(GLenum array) {
+  if (auto* a = ClientArray(array)) a->Enabled = false;
+  Log("glDisableClientState", {E(array)});
+}
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+  SetArray(State().Vertex, size, type, stride, pointer);
+  Log("glVertexPointer", {Int(size), E(type), Int(stride)});
+}
+void glNormalPointer(GLenum type, GLsizei stride, const void* pointer) {
+  SetArray(State().Normal, 3, type, stride, pointer);
+  Log("glNormalPointer", {E(type), Int(stride)});
+}
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+  SetArray(State().TexCoord, size, type, stride, pointer);
+  Log("glTexCoordPointer", {Int(size), E(type), Int(stride)});
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  Log("glDrawArrays", {E(mode), Int(first), Int(count)});
+  for (GLint i = first; i < first + count; ++i) {
+    glrecord::TArrayCorner corner;
+    ReadElement(State().Vertex, i, corner.Position, 3);
+    ReadElement(State().Normal, i, corner.Normal, 3);
+    ReadElement(State().TexCoord, i, corner.TexCoord, 2);
+    if (State().Logging) State().ArrayCorners.push_back(corner);
+  }
 }
 
 // A query, not state: answered, not logged. The libraries ask it to tell a

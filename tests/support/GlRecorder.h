@@ -28,6 +28,17 @@ std::vector<TUpload>& Uploads();
 // Forgets all calls and uploads and resets the recorded state (texture names
 // start again at 1, unpack alignment 4, matrix depth 0).
 void Reset();
+// One corner that glDrawArrays took from the enabled client arrays (zeros
+// for an array that was not enabled).
+struct TArrayCorner {
+  float Position[3] = {0, 0, 0};
+  float Normal[3] = {0, 0, 0};
+  float TexCoord[2] = {0, 0};
+};
+// Every corner drawn from vertex arrays so far, while logging was on. With
+// logging off the corners are still read, so a range outside the arrays
+// shows up under AddressSanitizer, but not kept.
+std::vector<TArrayCorner>& ArrayCorners();
 // Current depth of pushes minus pops on the modelview stack, as recorded.
 int MatrixDepth();
 int NameDepth();

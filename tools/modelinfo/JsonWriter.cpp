@@ -156,6 +156,11 @@ void TJsonWriter::Bool(bool Value) {
   Buffer += Value ? "true" : "false";
 }
 
+void TJsonWriter::Null() {
+  BeforeValue();
+  Buffer += "null";
+}
+
 void TJsonWriter::Number(float Value) {
   BeforeValue();
   Buffer += FloatText(Value);

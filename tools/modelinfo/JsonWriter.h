@@ -35,6 +35,7 @@ class TJsonWriter {
   void String(std::string_view Text);
   void Integer(int64_t Value);
   void Bool(bool Value);
+  void Null();
   void Number(float Value);
   // Ends the document with a newline and hands everything to the sink.
   void Finish();

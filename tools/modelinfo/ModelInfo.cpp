@@ -1,6 +1,9 @@
 // inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
 // prints what the model holds as one JSON document, without a display. It runs
 // in the folder that holds FILE, so texture names resolve next to the model.
+// inspect3ds --authored [--full] FILE: the same document with the file's
+// materials as recorded and each object's batches in drawing order; --full
+// adds each face's material and smoothing bits and its corners' normals.
 // inspect3ds --chunks FILE: prints the file's chunk tree as the loader's walk
 // meets it, one chunk a line, with damaged and skipped chunks marked.
 // Exit status: 0 loaded, 1 not loaded, 2 usage error.
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "ChunkTree.h"
 #include "FloatControl.h"
 #include "JsonWriter.h"
@@ -26,10 +30,11 @@ struct TMessage {
 struct TOptions {
   bool Full = false;
   bool Chunks = false;
+  bool Authored = false;
   std::string File;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--full | --chunks] FILE\n"); }
+void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--authored] [--full] FILE | inspect3ds --chunks FILE\n"); }
 
 // False on a usage error.
 bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
@@ -39,6 +44,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
     const std::string argument = Argv[i];
     if (!optionsEnded && argument == "--full") {
       Options.Full = true;
+    } else if (!optionsEnded && argument == "--authored") {
+      Options.Authored = true;
     } else if (!optionsEnded && argument == "--chunks") {
       Options.Chunks = true;
     } else if (!optionsEnded && argument == "--") {
@@ -52,7 +59,7 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       haveFile = true;
     }
   }
-  return haveFile && !(Options.Full && Options.Chunks);
+  return haveFile && !(Options.Chunks && (Options.Full || Options.Authored));
 }
 
 void WriteVec(TJsonWriter& Json, const TVec3f& V) {
@@ -102,7 +109,88 @@ void WriteMaterial(TJsonWriter& Json, const TMaterial& Material) {
   Json.EndObject();
 }
 
-void WriteObject(TJsonWriter& Json, const T3DObject& Object, bool Full) {
+void WriteSceneMaterial(TJsonWriter& Json, const TSceneMaterial& Material) {
+  Json.BeginObject();
+  Json.Key("name");
+  Json.String(Material.Name);
+  Json.Key("ambient");
+  WriteColor(Json, Material.Ambient);
+  Json.Key("diffuse");
+  WriteColor(Json, Material.Diffuse);
+  Json.Key("specular");
+  WriteColor(Json, Material.Specular);
+  Json.Key("shininess");
+  Json.Number(Material.Shininess);
+  Json.Key("transparency");
+  Json.Number(Material.Transparency);
+  Json.Key("two_sided");
+  Json.Bool(Material.TwoSided);
+  Json.Key("texture_file");
+  Json.String(Material.TextureFile);
+  Json.Key("has_texture");
+  Json.Bool(Material.HasTexture);
+  Json.Key("map");
+  if (Material.HasMap) {
+    Json.BeginObject();
+    Json.Key("tiling");
+    Json.Integer(Material.Map.Tiling);
+    Json.Key("u_scale");
+    Json.Number(Material.Map.UScale);
+    Json.Key("v_scale");
+    Json.Number(Material.Map.VScale);
+    Json.Key("u_offset");
+    Json.Number(Material.Map.UOffset);
+    Json.Key("v_offset");
+    Json.Number(Material.Map.VOffset);
+    Json.Key("rotation");
+    Json.Number(Material.Map.Rotation);
+    Json.EndObject();
+  } else {
+    Json.Null();
+  }
+  Json.EndObject();
+}
+
+// The authored scene's view of one object, after the object's own keys.
+void WriteSceneObject(TJsonWriter& Json, const TAuthoredScene& Scene, const TSceneObject& Object, bool Full) {
+  Json.Key("has_smoothing");
+  Json.Bool(Object.HasSmoothing);
+  Json.Key("batches");
+  Json.BeginArray();
+  for (const TSceneBatch& batch : Object.Batches) {
+    Json.BeginObject();
+    Json.Key("material");
+    if (batch.Material < 0) {
+      Json.Null();
+    } else {
+      Json.String(Scene.MaterialAt(batch.Material).Name);
+    }
+    Json.Key("faces");
+    Json.Integer(batch.CornerCount / 3);
+    Json.EndObject();
+  }
+  Json.EndArray();
+  if (!Full) return;
+  Json.Key("face_material");
+  Json.BeginArray();
+  for (const int32_t material : Object.FaceMaterial) Json.Integer(material);
+  Json.EndArray();
+  Json.Key("smoothing");
+  Json.BeginArray();
+  for (const uint32_t bits : Object.Smoothing) Json.Integer(bits);
+  Json.EndArray();
+  Json.Key("corner_normals");
+  Json.BeginArray();
+  for (size_t corner = 0; corner + 2 < Object.CornerNormals.size(); corner += 3) {
+    Json.BeginArray();
+    for (size_t k = 0; k < 3; ++k) WriteVec(Json, Object.CornerNormals[corner + k]);
+    Json.EndArray();
+  }
+  Json.EndArray();
+}
+
+void WriteObject(TJsonWriter& Json, const T3DObject& Object, bool Full, const TAuthoredScene* Scene,
+                 const TSceneObject* SceneObject) {
   Json.BeginObject();
   Json.Key("id");
   Json.Integer(Object.Id);
@@ -147,11 +235,12 @@ void WriteObject(TJsonWriter& Json, const T3DObject& Object, bool Full) {
     Json.EndArray();
     WriteVecArray(Json, "normals", Object.Normals);
   }
+  if (Scene != nullptr && SceneObject != nullptr) WriteSceneObject(Json, *Scene, *SceneObject, Full);
   Json.EndObject();
 }
 
 void WriteModel(TJsonWriter& Json, const TOptions& Options, bool Loaded, const std::vector<TMessage>& Messages,
-                const T3DModel& Model) {
+                const T3DModel& Model, const TAuthoredScene* Scene) {
   Json.BeginObject();
   Json.Key("file");
   Json.String(Options.File);
@@ -170,8 +259,18 @@ void WriteModel(TJsonWriter& Json, const TOptions& Options, bool Loaded, const s
   Json.EndArray();
   Json.Key("objects");
   Json.BeginArray();
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) WriteObject(Json, *Model.Objects(i), Options.Full);
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
+    const TSceneObject* sceneObject =
+        Scene != nullptr && static_cast<size_t>(i) < Scene->Objects.size() ? &Scene->Objects[static_cast<size_t>(i)] : nullptr;
+    WriteObject(Json, *Model.Objects(i), Options.Full, Scene, sceneObject);
+  }
   Json.EndArray();
+  if (Scene != nullptr) {
+    Json.Key("materials");
+    Json.BeginArray();
+    for (const TSceneMaterial& material : Scene->Materials) WriteSceneMaterial(Json, material);
+    Json.EndArray();
+  }
   Json.EndObject();
   Json.Finish();
 }
@@ -231,7 +330,9 @@ int main(int argc, char** argv) {
   T3DModel model;
   const bool loaded = LoadBesideTheModel(model, options.File);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
-  WriteModel(json, options, loaded, messages, model);
+  TAuthoredScene scene;
+  if (options.Authored) scene = TAuthoredScene::Build(model);
+  WriteModel(json, options, loaded, messages, model, options.Authored ? &scene : nullptr);
   std::fflush(stdout);
   return loaded ? 0 : 1;
 }

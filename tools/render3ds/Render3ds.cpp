@@ -1,23 +1,32 @@
-// render3ds FILE -o OUT.png [--size WxH]: draws one frame of a .3ds file the
-// way the viewer draws it, with no display and no window, and writes it as a
-// PNG. The model is loaded as the viewer loads it (from the folder that holds
-// FILE, message boxes on standard error) with the context current, lighting
-// is switched on as at the viewer's start-up, and the view is the viewer's
-// own for a window of W x H (870 x 612 by default).
-// Exit status: 0 written, 1 nothing written (and why on standard error),
-// 2 usage error.
+// render3ds FILE... -o OUT: draws one frame of each .3ds file the way the
+// viewer draws it, with no display and no window, and writes it as a PNG.
+// Each model is loaded as the viewer loads it (from the folder that holds
+// it, message boxes on standard error) with the context current, lighting is
+// switched on as at the viewer's start-up, and the view is the viewer's own
+// for a window of W x H (870 x 612 by default), or, with --fit, one that
+// shows the whole model. --authored draws the model's authored scene
+// (materials per face, smoothing groups) instead of T3DModel::Draw.
+//
+// Texture maps are looked for in the model's folder and the --maps folders
+// only: the files may come from anyone, so a map name that leads elsewhere
+// is not opened unless --allow-any-path is given.
+//
+// Exit status: 0 every picture written, 1 something not written (and why on
+// standard error), 2 usage error.
 #include <GL/gl.h>
-#include <unistd.h>  // Required for: chdir(), getcwd()
 
-#include <charconv>  // Required for: std::from_chars()
-#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AuthoredScene.h"
+#include "Batch.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
+#include "Framing.h"
+#include "MapSearch.h"
 #include "MessageBox.h"
 #include "OffscreenContext.h"
 #include "PngFile.h"
@@ -26,91 +35,143 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The viewer's window, whose outer size is its viewport.
 constexpr int kDefaultWidth = 870;
 constexpr int kDefaultHeight = 612;
 constexpr int kMaxSide = 16384;
+constexpr int kMaxJobs = 256;
+
+const char kUsage[] =
+    "usage: render3ds FILE -o OUT.png [options]\n"
+    "       render3ds FILE|FOLDER... -o FOLDER [options]\n"
+    "  FILE may be a path or a file:// URI\n"
+    "  --size WxH, --size N picture size (default 870x612, the viewer's window; N: a square)\n"
+    "  --fit                frame the whole model instead of the viewer's fixed camera\n"
+    "  --view AZIMUTH,ELEVATION\n"
+    "                       turn the framed view (degrees; implies --fit)\n"
+    "  --recursive          look for .3ds files in the folders' sub-folders too\n"
+    "  --jobs N             render in N processes (default: the number of cores)\n"
+    "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
+    "  --allow-any-path     open texture maps wherever the file names them\n"
+    "  --authored           draw the authored scene (materials per face, smoothing groups)\n";
 
 struct TOptions {
-  std::string File;
+  std::vector<std::string> Inputs;
   std::string Output;
   int Width = kDefaultWidth;
   int Height = kDefaultHeight;
+  bool Fit = false;
+  double Azimuth = kFrontAzimuth;
+  double Elevation = kFrontElevation;
+  bool Recursive = false;
+  int Jobs = 0;  // 0: one per core
+  std::vector<std::string> Maps;
+  bool AllowAnyPath = false;
+  bool Authored = false;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: render3ds FILE -o OUT.png [--size WxH]\n"); }
+// Either a usage error (Problem set) or the options.
+struct TParse {
+  TOptions Options;
+  std::string Problem;
+  bool Help = false;
+};
 
-// "WxH" with both sides from 1 to kMaxSide.
-bool ParseSize(const std::string& Text, int& Width, int& Height) {
-  const char* end = Text.data() + Text.size();
-  int w = 0, h = 0;
-  const auto first = std::from_chars(Text.data(), end, w);
-  if (first.ec != std::errc() || first.ptr == end || *first.ptr != 'x') return false;
-  const auto second = std::from_chars(first.ptr + 1, end, h);
-  if (second.ec != std::errc() || second.ptr != end) return false;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
-  Width = w;
-  Height = h;
-  return true;
-}
-
-// False on a usage error.
-bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
-  bool haveFile = false;
+TParse ParseArguments(int Argc, char** Argv) {
+  TParse parse;
+  TOptions& options = parse.Options;
   bool optionsEnded = false;
-  for (int i = 1; i < Argc; ++i) {
+  const auto value = [&](int& i, const std::string& Name, std::string& Out) {
+    if (i + 1 >= Argc) {
+      parse.Problem = Name + " needs a value";
+      return false;
+    }
+    Out = Argv[++i];
+    return true;
+  };
+  for (int i = 1; i < Argc && parse.Problem.empty(); ++i) {
     const std::string argument = Argv[i];
-    if (!optionsEnded && argument == "-o") {
-      if (++i >= Argc) return false;
-      Options.Output = Argv[i];
-    } else if (!optionsEnded && argument == "--size") {
-      if (++i >= Argc || !ParseSize(Argv[i], Options.Width, Options.Height)) return false;
-    } else if (!optionsEnded && argument == "--") {
+    std::string text;
+    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+      // File managers name the file as a URI.
+      const std::string path = batch::PathFromUri(argument);
+      if (path.empty() && !argument.empty()) parse.Problem = argument + ": not a local file";
+      options.Inputs.push_back(path);
+    } else if (argument == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      return false;
-    } else if (haveFile) {
-      return false;
+    } else if (argument == "--help" || argument == "-h") {
+      parse.Help = true;
+    } else if (argument == "-o") {
+      if (value(i, argument, text)) options.Output = text;
+      if (parse.Problem.empty() && text.empty()) parse.Problem = "-o needs a name";
+    } else if (argument == "--size") {
+      if (value(i, argument, text) && !batch::ParseSize(text, kMaxSide, options.Width, options.Height)) {
+        parse.Problem = "--size " + text + ": give WIDTHxHEIGHT or one side N, each from 1 to " + std::to_string(kMaxSide);
+      }
+    } else if (argument == "--fit") {
+      options.Fit = true;
+    } else if (argument == "--view") {
+      options.Fit = true;
+      if (value(i, argument, text) && !batch::ParsePair(text, options.Azimuth, options.Elevation)) {
+        parse.Problem = "--view " + text + ": give AZIMUTH,ELEVATION in degrees, for instance 30,20";
+      } else if (parse.Problem.empty() && (options.Elevation < -90 || options.Elevation > 90)) {
+        parse.Problem = "--view " + text + ": the elevation lies between -90 and 90 degrees";
+      }
+    } else if (argument == "--recursive" || argument == "-r") {
+      options.Recursive = true;
+    } else if (argument == "--jobs" || argument == "-j") {
+      if (value(i, argument, text) && !batch::ParseInt(text, 1, kMaxJobs, options.Jobs)) {
+        parse.Problem = argument + " " + text + ": give a number of processes from 1 to " + std::to_string(kMaxJobs);
+      }
+    } else if (argument == "--maps") {
+      if (value(i, argument, text)) {
+        std::error_code error;
+        if (!fs::is_directory(text, error)) parse.Problem = "--maps " + text + ": no such folder";
+        options.Maps.push_back(text);
+      }
+    } else if (argument == "--allow-any-path") {
+      options.AllowAnyPath = true;
+    } else if (argument == "--authored") {
+      options.Authored = true;
     } else {
-      Options.File = argument;
-      haveFile = true;
+      parse.Problem = "unknown option " + argument;
     }
   }
-  return haveFile && !Options.Output.empty();
-}
-
-// Path as it names a file after a change of working directory.
-std::string Absolute(const std::string& Path) {
-  if (!Path.empty() && Path[0] == '/') return Path;
-  char folder[PATH_MAX];
-  if (::getcwd(folder, sizeof folder) == nullptr) return Path;
-  return std::string(folder) + "/" + Path;
-}
-
-// Moves into the folder that holds FileName; returns the name to load from
-// there, or an empty string when the folder cannot be entered.
-std::string EnterModelFolder(const std::string& FileName) {
-  const size_t slash = FileName.rfind('/');
-  if (slash == std::string::npos) return FileName;
-  const std::string folder = slash == 0 ? "/" : FileName.substr(0, slash);
-  if (::chdir(folder.c_str()) != 0) return {};
-  return FileName.substr(slash + 1);
+  if (parse.Help || !parse.Problem.empty()) return parse;
+  if (options.Inputs.empty()) {
+    parse.Problem = "no FILE given";
+  } else if (options.Output.empty()) {
+    parse.Problem = "no -o given";
+  }
+  return parse;
 }
 
 // The viewer's start-up and first frame: the fixed state, the model loaded
 // with the context current, light 0 and lighting, then the view for the
-// window's size, a clear and the model. Returns false when the file could
+// picture's size, a clear and the model. Returns false when the file could
 // not be loaded. The model is freed on return, its texture names deleted
 // while the context is still current.
-bool DrawFrame(const std::string& ModelName, int Width, int Height) {
+bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
   InitGL();
   T3DModel model;
   if (!model.LoadFromFile(ModelName)) return false;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
-  ResizeView(Width, Height);
+  ResizeView(Options.Width, Options.Height);
+  const TBoundingSphere bounds = Options.Fit ? ModelBounds(model) : TBoundingSphere{};
+  if (!bounds.Empty) {
+    ApplyOrbitView(FrameSphere(bounds, Options.Width, Options.Height, static_cast<float>(Options.Azimuth),
+                               static_cast<float>(Options.Elevation)),
+                   Options.Width, Options.Height);
+  }
   ClearView();
-  model.Draw();
+  if (Options.Authored) {
+    TAuthoredScene::Build(model).Draw();
+  } else {
+    model.Draw();
+  }
   glFinish();
   return true;
 }
@@ -122,43 +183,111 @@ std::vector<uint8_t> ReadFrame(int Width, int Height) {
   return pixels;
 }
 
-int Fail(const std::string& Why) {
-  std::fprintf(stderr, "render3ds: %s\n", Why.c_str());
-  return 1;
+// Renders File into Output; Context is made on first use and kept for the
+// next file. False with Why when nothing was written.
+bool RenderOne(const std::string& File, const std::string& Output, const TOptions& Options,
+               std::unique_ptr<TOffscreenContext>& Context, std::string& Why) {
+  // The file the user named is opened wherever a link to it leads; its maps
+  // are looked for beside the file itself.
+  std::error_code noLink;
+  const fs::path real = fs::canonical(File, noLink);
+  const fs::path path = noLink ? fs::path(File) : real;
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  TMapSearchFileSystem search({.ModelFolder = folder, .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
+  TScopedFileSystem installed(search);
+  const std::string modelName = path.filename().string();
+  if (modelName.empty() || !TFile::Open(modelName).IsOpen()) {
+    Why = "cannot open " + File;
+    return false;
+  }
+  if (!Context) {
+    std::string error;
+    Context = TOffscreenContext::Create(Options.Width, Options.Height, error);
+    if (!Context) {
+      Why = "no offscreen OpenGL context: " + error;
+      return false;
+    }
+  }
+  if (!DrawFrame(modelName, Options)) {
+    Why = File + " is not a 3DS file (it does not start with a main chunk)";
+    return false;
+  }
+  const std::vector<uint8_t> pixels = ReadFrame(Options.Width, Options.Height);
+  std::string error;
+  if (!WritePngFromBottomUp(Output, Options.Width, Options.Height, pixels.data(), error)) {
+    Why = "cannot write " + Output + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+int UsageError(const std::string& Problem) {
+  std::fprintf(stderr, "render3ds: %s\n%s", Problem.c_str(), kUsage);
+  return 2;
+}
+
+bool EndsWithPng(const std::string& Name) {
+  if (Name.size() < 4) return false;
+  std::string end = Name.substr(Name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".png";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    Usage(stdout);
+  const TParse parse = ParseArguments(argc, argv);
+  if (parse.Help) {
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  TOptions options;
-  if (!ParseArguments(argc, argv, options)) {
-    Usage(stderr);
-    return 2;
-  }
+  if (!parse.Problem.empty()) return UsageError(parse.Problem);
+  const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
-  SetMessageBoxHandler(MessageBoxToStandardError);
 
-  const std::string output = Absolute(options.Output);
-  if (!TFile::Open(options.File).IsOpen()) return Fail("cannot open " + options.File);
-  const std::string modelName = EnterModelFolder(options.File);
-  if (modelName.empty()) return Fail("cannot enter the folder of " + options.File);
+  std::error_code ignored;
+  const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
+  const bool outputIsFolder = fs::is_directory(options.Output, ignored);
 
+  // One file to one picture, as the viewer would draw it.
+  if (oneFile && !outputIsFolder) {
+    SetMessageBoxHandler(MessageBoxToStandardError);
+    std::unique_ptr<TOffscreenContext> context;
+    std::string why;
+    const bool written = RenderOne(options.Inputs[0], options.Output, options, context, why);
+    context.reset();
+    if (!written) std::fprintf(stderr, "render3ds: %s\n", why.c_str());
+    return written ? 0 : 1;
+  }
+
+  // Many files, one picture each in the output folder.
+  if (EndsWithPng(options.Output) && !outputIsFolder) {
+    return UsageError("-o " + options.Output + " names a picture; several files need a folder");
+  }
   std::string error;
-  std::vector<uint8_t> pixels;
-  {
-    std::unique_ptr<TOffscreenContext> context = TOffscreenContext::Create(options.Width, options.Height, error);
-    if (!context) return Fail("no offscreen OpenGL context: " + error);
-    if (!DrawFrame(modelName, options.Width, options.Height)) {
-      return Fail(options.File + " is not a 3DS file (it does not start with a main chunk)");
-    }
-    pixels = ReadFrame(options.Width, options.Height);
+  if (!batch::MakeFolder(options.Output, error)) {
+    std::fprintf(stderr, "render3ds: %s\n", error.c_str());
+    return 1;
   }
-  if (!WritePngFromBottomUp(output, options.Width, options.Height, pixels.data(), error)) {
-    return Fail("cannot write " + options.Output + ": " + error);
-  }
-  return 0;
+  std::vector<std::string> problems;
+  const std::vector<std::string> inputs = batch::CollectInputs(options.Inputs, ".3ds", options.Recursive, problems);
+  for (const std::string& problem : problems) std::fprintf(stderr, "render3ds: %s\n", problem.c_str());
+  const std::vector<std::string> outputs = batch::OutputNames(inputs, options.Output, ".png");
+
+  std::unique_ptr<TOffscreenContext> context;
+  batch::TProgress progress("render3ds", inputs.size());
+  const size_t failed = batch::RunBatch(
+      inputs.size(), options.Jobs > 0 ? options.Jobs : batch::ProcessorCount(),
+      [&](size_t Index) {
+        // What the load would show, told with the file it belongs to.
+        SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
+          std::fprintf(stderr, "render3ds: %s: %s: %s\n", inputs[Index].c_str(), Caption.c_str(), Text.c_str());
+        });
+        std::string why;
+        const bool written = RenderOne(inputs[Index], outputs[Index], options, context, why);
+        return batch::TResult{written, why};
+      },
+      [&](size_t Index, const batch::TResult& Result) { progress.Report(inputs[Index], outputs[Index], Result); });
+  if (failed > 0) progress.Say(std::to_string(failed) + " of " + std::to_string(inputs.size()) + " files failed");
+  return failed == 0 && problems.empty() ? 0 : 1;
 }

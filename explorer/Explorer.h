@@ -1,0 +1,89 @@
+// The explorer: the viewer for a file the user names. One window, the model
+// framed on opening, turned with the mouse, keys for the view and the
+// drawing, a .3ds file dropped on the window opened in its place. It redraws
+// only when something changed and waits for events otherwise.
+//
+// The fixed viewer's pieces are used as they are: the same pixel format and
+// context (UglContext), the same loading (T3DModel::LoadFromFile, message
+// boxes shown), light 0 and lighting switched on after the load, and Home
+// gives the fixed camera exactly (ResizeView).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExplorerOptions.h"
+#include "Framing.h"
+
+class T3DModel;
+class TAuthoredScene;
+class TMapSearchFileSystem;
+
+class TExplorer {
+ public:
+  explicit TExplorer(TExplorerOptions Options);
+  ~TExplorer();
+  TExplorer(const TExplorer&) = delete;
+  TExplorer& operator=(const TExplorer&) = delete;
+
+  // Makes the window and its context; false (after a line on standard
+  // error) when there is no display or no window.
+  bool Start();
+  // Opens File in place of the current model. A file that cannot be opened
+  // leaves an empty model (a black picture) and one message box.
+  bool Open(const std::string& File);
+  // Handles one event; false once the window is to close.
+  bool HandleEvent(const SDL_Event& Event);
+  // Draws the frame for the current state; Present swaps it onto the screen.
+  void Render(bool Present = true);
+  // The frame just rendered, bottom row first, 3 bytes a pixel.
+  std::vector<uint8_t> ReadFrame() const;
+  // Writes the current frame beside the model; the name, or empty on failure.
+  std::string SavePicture();
+  // The loop: events until the window closes, drawing only when needed.
+  int Run();
+
+  SDL_Window* Window() const { return FWindow; }
+  std::string Caption() const;
+  int ViewWidth() const;
+  int ViewHeight() const;
+  bool Authored() const { return UseAuthored; }
+  bool FixedCamera() const { return UseFixedCamera; }
+  const TOrbitView& View() const { return Orbit; }
+  T3DModel* Model() const { return FModel.get(); }
+
+ private:
+  void Frame();
+  void ApplyView();
+  void DrawModel();
+  void SetTextures(bool On);
+  void SetBoxes(bool On);
+  void Key(SDL_Keycode Code);
+
+  TExplorerOptions Options;
+  SDL_Window* FWindow = nullptr;
+  bool Context = false;
+  std::unique_ptr<TMapSearchFileSystem> Search;
+  std::unique_ptr<T3DModel> FModel;
+  std::unique_ptr<TAuthoredScene> Scene;
+  std::vector<bool> SceneTextures;  // which scene materials have a map loaded
+  std::string File;
+  TBoundingSphere Bounds;
+  TOrbitView Orbit;
+  bool UseFixedCamera = true;
+  bool UseAuthored = true;
+  bool Boxes = false;
+  bool Textures = true;
+  int RenderMode = 0;  // rmTriangles, rmLines, rmPoints
+  int DragButton = 0;
+  bool Dirty = true;
+};
+
+// The program entry for `viewer3ds ARGUMENTS...`. Started, when given, runs
+// once SDL is up and before the model is loaded: the program's own handling
+// of signals and of a lost display goes there.
+int RunExplorer(int Argc, char** Argv, void (*Started)() = nullptr);

@@ -1,0 +1,55 @@
+// A camera that shows a whole model and turns about it: the model's bounding
+// sphere, a view that fits that sphere into the picture with a small margin,
+// and the orbit, pan and zoom of an interactive viewer. The projection keeps
+// the viewer's 45-degree vertical field of view; near and far planes follow
+// the model so that a model of any size is neither clipped nor a speck.
+// Light 0 is never touched: at OpenGL's default it shines from the eye.
+#pragma once
+
+#include "Vectors.h"
+
+class T3DModel;
+
+struct TBoundingSphere {
+  TVec3f Centre{0, 0, 0};
+  float Radius = 0;
+  bool Empty = true;  // no finite vertex at all
+};
+
+// The sphere around every finite vertex of every object (centre of their
+// bounding box, radius to the farthest vertex).
+TBoundingSphere ModelBounds(const T3DModel& Model);
+
+// The fixed viewer's camera looks from (0, 20, 120) at
+// (0, 30, 0): a level-headed front view, 4.76 degrees from below.
+inline constexpr float kFrontAzimuth = 0.0f;
+inline constexpr float kFrontElevation = -4.763642f;
+inline constexpr float kFieldOfView = 45.0f;  // vertical, degrees
+inline constexpr float kFitMargin = 1.08f;    // the sphere fills this much less than the view
+
+struct TOrbitView {
+  TVec3f Centre{0, 0, 0};  // the point looked at and turned about
+  float Distance = 1;      // from the eye to Centre
+  float Azimuth = 0;       // degrees about the Y axis, 0 looking from +Z towards -Z
+  float Elevation = 0;     // degrees above the horizontal plane, within +-89
+  TBoundingSphere Sphere;  // what must stay between the near and far planes
+
+  TVec3f Eye() const;
+  // Turns by degrees (elevation clamped); Pan moves the centre by a part of
+  // the view's height (1 = the whole height) to the right and up; Zoom moves
+  // towards the centre by Steps wheel notches (negative: away).
+  void Orbit(float DeltaAzimuth, float DeltaElevation);
+  void Pan(float Right, float Up);
+  void Zoom(float Steps);
+  float NearPlane() const;
+  float FarPlane() const;
+};
+
+// The view from Azimuth, Elevation at which Sphere fits a Width x Height
+// picture. An empty sphere gives a view of nothing at the origin.
+TOrbitView FrameSphere(const TBoundingSphere& Sphere, int Width, int Height, float Azimuth = kFrontAzimuth,
+                       float Elevation = kFrontElevation);
+
+// Viewport (0, 0, Width, Height), the projection and the camera of View; the
+// matrix mode is GL_MODELVIEW afterwards, as after ResizeView.
+void ApplyOrbitView(const TOrbitView& View, int Width, int Height);

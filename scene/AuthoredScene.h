@@ -1,0 +1,70 @@
+// The authored scene: a second, opt-in way of drawing a loaded model, as the
+// file's author made it. Faces take the material of the group that lists
+// them, corners take normals by smoothing group, transparent batches blend
+// over opaque ones, and texture maps keep their scale, offset, rotation and
+// tiling. It is built once from a loaded T3DModel and borrows from it: the
+// model must outlive the scene and stay loaded (its texture names are used).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Unit3DS.h"
+#include "Vectors.h"
+
+// A material's texture map parameters, as read.
+struct TMapTransform {
+  uint16_t Tiling = 0;  // the map's tiling flags as stored
+  float UScale = 1, VScale = 1, UOffset = 0, VOffset = 0;
+  float Rotation = 0;  // degrees, as stored
+  bool IsIdentity() const;
+};
+
+struct TSceneMaterial {
+  std::string Name;  // empty for the default material
+  TRGBAColor Ambient, Diffuse, Specular;  // typed colours (float chunks read as floats)
+  float Shininess = 0;
+  float Transparency = 1;  // 1 = opaque
+  bool TwoSided = false;
+  std::string TextureFile;
+  bool HasTexture = false;  // map loaded
+  uint32_t TextureId = 0;   // GL texture name from the loader; not owned
+  bool HasMap = false;      // a texture map chunk was present
+  TMapTransform Map;
+};
+
+struct TSceneBatch {
+  int32_t Material = -1;     // index into TAuthoredScene::Materials, -1 = DefaultMaterial
+  uint32_t FirstCorner = 0;  // range in the object's corner arrays (3 corners a face)
+  uint32_t CornerCount = 0;
+};
+
+struct TSceneObject {
+  const T3DObject* Source = nullptr;  // borrowed from the model
+  bool HasSmoothing = false;
+  std::vector<int32_t> FaceMaterial;  // per face of Source: material index or -1
+  std::vector<uint32_t> Smoothing;    // per face, 0 where no smoothing chunk
+  std::vector<TVec3f> CornerNormals;  // 3 per face of Source, face order (unit length)
+  // Drawing arrays: corners of drawable faces grouped by batch, in drawing order.
+  std::vector<TVec3f> Positions, Normals;
+  std::vector<TTexCoord2f> TexCoords;  // (0,0) where the object has none for a corner
+  std::vector<uint32_t> CornerVertex;  // the vertex index each corner came from
+  std::vector<TSceneBatch> Batches;    // opaque batches first, then transparent
+  size_t OpaqueBatches = 0;            // how many of Batches are opaque
+};
+
+class TAuthoredScene {
+ public:
+  static TAuthoredScene Build(const T3DModel& Model);  // after LoadFromFile; empty model ok
+  TSceneMaterial DefaultMaterial;                      // OpenGL's default: ambient .2, diffuse .8, opaque
+  std::vector<TSceneMaterial> Materials;               // every material of the file, file order
+  std::vector<TSceneObject> Objects;                   // the model's objects, same order
+  void Draw() const;                                   // vertex arrays, current GL context
+
+  TAuthoredScene();
+  // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.
+  const TSceneMaterial& MaterialAt(int32_t Index) const;
+  // True when that material blends (its Transparency is below 1).
+  bool IsTransparent(int32_t Index) const;
+};

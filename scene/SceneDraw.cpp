@@ -1,0 +1,118 @@
+// Drawing the authored scene with OpenGL 1.1 vertex arrays: one draw call per
+// material batch, every object's opaque batches first, then the transparent
+// ones blended over them with depth writes off.
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "AuthoredScene.h"
+
+namespace {
+
+// Map tiling flags: a decal or a map that does not tile is clamped at its
+// edges; any other map repeats.
+constexpr uint16_t kTilingDecal = 0x0001;
+constexpr uint16_t kTilingNoTile = 0x0010;
+
+void ApplyTextureMap(const TSceneMaterial& Material) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, Material.TextureId);
+  const GLint wrap = (Material.Map.Tiling & (kTilingDecal | kTilingNoTile)) != 0 ? GL_CLAMP : GL_REPEAT;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  // Scale and rotation about the map's centre, then the offset.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  if (!Material.Map.IsIdentity()) {
+    glTranslatef(0.5f + Material.Map.UOffset, 0.5f + Material.Map.VOffset, 0.0f);
+    glRotatef(Material.Map.Rotation, 0.0f, 0.0f, 1.0f);
+    glScalef(Material.Map.UScale, Material.Map.VScale, 1.0f);
+    glTranslatef(-0.5f, -0.5f, 0.0f);
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void ApplyMaterial(const TSceneMaterial& Material) {
+  // Alpha comes from the diffuse colour in lighting; OpenGL takes shininess
+  // only within 0..128.
+  const float alpha = std::clamp(Material.Transparency, 0.0f, 1.0f);
+  TRGBAColor ambient = Material.Ambient, diffuse = Material.Diffuse, specular = Material.Specular;
+  ambient.A = diffuse.A = specular.A = alpha;
+  const TRGBAColor emission{0.0f, 0.0f, 0.0f, alpha};
+  const GLenum face = Material.TwoSided ? GL_FRONT_AND_BACK : GL_FRONT;
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, Material.TwoSided ? GL_TRUE : GL_FALSE);
+  glMaterialfv(face, GL_AMBIENT, &ambient.R);
+  glMaterialfv(face, GL_DIFFUSE, &diffuse.R);
+  glMaterialfv(face, GL_SPECULAR, &specular.R);
+  glMaterialfv(face, GL_EMISSION, &emission.R);
+  glMaterialf(face, GL_SHININESS, std::clamp(Material.Shininess, 0.0f, 128.0f));
+  // The colour shows where lighting is off.
+  glColor4f(diffuse.R, diffuse.G, diffuse.B, alpha);
+  if (Material.HasTexture) {
+    ApplyTextureMap(Material);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+}
+
+// Batches [From, To) of one object, inside its transforms and selection name.
+// Blended batches of one-sided materials show their front faces only: with
+// depth writes off, the far side of a closed glass object would otherwise
+// blend over its near side wherever it comes later in the file.
+void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t From, size_t To, bool Blended) {
+  if (From >= To || Object.Source == nullptr || !Object.Source->Visible) return;
+  Object.Source->Transforms->Push();
+  glPushName(static_cast<GLuint>(Object.Source->Id));
+  glVertexPointer(3, GL_FLOAT, 0, Object.Positions.data());
+  glNormalPointer(GL_FLOAT, 0, Object.Normals.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, Object.TexCoords.data());
+  for (size_t b = From; b < To; ++b) {
+    const TSceneBatch& batch = Object.Batches[b];
+    const TSceneMaterial& material = Scene.MaterialAt(batch.Material);
+    ApplyMaterial(material);
+    if (Blended) {
+      if (material.TwoSided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+      }
+    }
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.FirstCorner), static_cast<GLsizei>(batch.CornerCount));
+  }
+  glPopName();
+  Object.Source->Transforms->Pop();
+}
+
+}  // namespace
+
+void TAuthoredScene::Draw() const {
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  for (const TSceneObject& object : Objects) DrawBatches(*this, object, 0, object.OpaqueBatches, false);
+  const bool anyTransparent = std::any_of(Objects.begin(), Objects.end(), [](const TSceneObject& object) {
+    return object.OpaqueBatches < object.Batches.size();
+  });
+  if (anyTransparent) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glCullFace(GL_BACK);
+    for (const TSceneObject& object : Objects) {
+      DrawBatches(*this, object, object.OpaqueBatches, object.Batches.size(), true);
+    }
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  // What the batches changed that others may not expect.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}

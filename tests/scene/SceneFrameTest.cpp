@@ -1,0 +1,139 @@
+// A real frame of the authored scene, drawn by Mesa with the viewer's view and
+// light 0 and read back: one object of three materials shows each batch in
+// its own colour (a face in no group in OpenGL's default grey), and a
+// transparent object in front blends over the opaque one.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "SceneFixtures.h"
+#include "UglContext.h"
+
+namespace {
+
+using namespace scenefixtures;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct TPixel {
+  int R = 0, G = 0, B = 0;
+};
+
+::testing::AssertionResult Near(const TPixel& Seen, const TPixel& Wanted, int Tolerance) {
+  if (std::abs(Seen.R - Wanted.R) <= Tolerance && std::abs(Seen.G - Wanted.G) <= Tolerance &&
+      std::abs(Seen.B - Wanted.B) <= Tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel (" << Seen.R << ", " << Seen.G << ", " << Seen.B << "), wanted ("
+                                       << Wanted.R << ", " << Wanted.G << ", " << Wanted.B << ") within " << Tolerance;
+}
+
+// Quads in the view's axes, two faces each, counter-clockwise seen from the
+// camera.
+void AddQuad(std::vector<float>& Xyz, std::vector<uint16_t>& Faces, float X0, float X1, float Y0, float Y1, float Z) {
+  const auto first = static_cast<uint16_t>(Xyz.size() / 3);
+  Xyz.insert(Xyz.end(), {X0, Y0, Z, X1, Y0, Z, X1, Y1, Z, X0, Y1, Z});
+  Faces.insert(Faces.end(), {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2), first,
+                             static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)});
+}
+
+// A panel of three quads at z = 0: red, green, and one in no group; a blue
+// glass at z = 10 over the red one's right part and the green one's left.
+Bytes PanelAndGlass() {
+  std::vector<float> panel;
+  std::vector<uint16_t> panelFaces;
+  AddQuad(panel, panelFaces, -30, -10, 20, 40, 0);
+  AddQuad(panel, panelFaces, -10, 10, 20, 40, 0);
+  AddQuad(panel, panelFaces, 10, 30, 20, 40, 0);
+  std::vector<float> glass;
+  std::vector<uint16_t> glassFaces;
+  AddQuad(glass, glassFaces, -25, 5, 25, 35, 10);
+  // The glass comes first in the file: blending must not depend on that.
+  return Model3ds({Material("Red", {Diffuse24(255, 0, 0)}), Material("Green", {Diffuse24(0, 255, 0)}),
+                   Material("Glass", {Diffuse24(0, 0, 255), Transparency(50)}),
+                   MeshObject("glass", glass, glassFaces, {MaterialGroup("Glass", {0, 1}), Smoothing({1, 1})}),
+                   MeshObject("panel", panel, panelFaces,
+                              {MaterialGroup("Red", {0, 1}), MaterialGroup("Green", {2, 3}), Smoothing({1, 1, 2, 2, 4, 4})})});
+}
+
+class SceneFrame : public SceneTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") == nullptr) return;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    Window = SDL_CreateWindow("scene", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    Ready = Window != nullptr && CreateContext(Window);
+  }
+  static void TearDownTestSuite() {
+    if (Ready) DestroyContext();
+    if (Window != nullptr) SDL_DestroyWindow(Window);
+    Window = nullptr;
+    Ready = false;
+  }
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(Ready) << "no OpenGL context: " << SDL_GetError();
+  }
+  void TearDown() override {
+    Model.Clear();  // texture names go while the context is current
+    if (Ready) {
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+  }
+
+  // The viewer's start-up and one frame of the authored scene.
+  void Render(const TAuthoredScene& Scene) {
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    ResizeView(kWidth, kHeight);
+    ClearView();
+    Scene.Draw();
+    glFinish();
+    Rgba.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, Rgba.data());
+    SwapView();
+  }
+  // The pixel a point of the view's space lands on.
+  TPixel At(double X, double Y, double Z) const {
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble wx = 0, wy = 0, wz = 0;
+    gluProject(X, Y, Z, modelview, projection, viewport, &wx, &wy, &wz);
+    const size_t at = (static_cast<size_t>(wy) * kWidth + static_cast<size_t>(wx)) * 4;
+    return {Rgba.at(at), Rgba.at(at + 1), Rgba.at(at + 2)};
+  }
+
+  static SDL_Window* Window;
+  static bool Ready;
+  std::vector<uint8_t> Rgba;
+};
+SDL_Window* SceneFrame::Window = nullptr;
+bool SceneFrame::Ready = false;
+
+TEST_F(SceneFrame, EachBatchInItsOwnColourAndGlassBlendedOverThem) {
+  ASSERT_TRUE(Load(PanelAndGlass()));
+  const TAuthoredScene scene = TAuthoredScene::Build(Model);
+  Render(scene);
+  // Lit nearly head-on by light 0: full diffuse, and 0.2 of ambient for the
+  // default material (OpenGL's ambient 0.2 under the scene's 0.2).
+  EXPECT_TRUE(Near(At(-28, 22, 0), {254, 0, 0}, 6)) << "red";
+  EXPECT_TRUE(Near(At(8, 22, 0), {0, 254, 0}, 6)) << "green";
+  EXPECT_TRUE(Near(At(20, 30, 0), {213, 213, 213}, 8)) << "default grey";
+  // Half of the glass's blue over the red and the green.
+  EXPECT_TRUE(Near(At(-20, 30, 10), {127, 0, 127}, 8)) << "glass over red";
+  EXPECT_TRUE(Near(At(0, 30, 10), {0, 127, 127}, 8)) << "glass over green";
+  EXPECT_TRUE(Near(At(0, 10, 0), {0, 0, 0}, 0)) << "background";
+}
+
+}  // namespace

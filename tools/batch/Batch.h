@@ -1,0 +1,102 @@
+// What the command-line tools share for working through many files: reading
+// option values, finding the .3ds files in folders, naming one output per
+// input in an output folder, running the work in parallel processes, and
+// telling the user how far it got.
+//
+// A tool that turns FILEs into one output each:
+//   std::vector<std::string> problems;
+//   auto inputs = batch::CollectInputs(paths, ".3ds", recursive, problems);
+//   auto outputs = batch::OutputNames(inputs, outDir, ".png");
+//   batch::TProgress progress("render3ds", inputs.size());
+//   size_t failed = batch::RunBatch(inputs.size(), jobs, [&](size_t i) {
+//     return batch::TResult{Convert(inputs[i], outputs[i], why), why};
+//   }, [&](size_t i, const batch::TResult& r) { progress.Report(inputs[i], outputs[i], r); });
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// --- option values: each false on anything but the whole text a number ---
+
+// An integer from Low to High.
+bool ParseInt(const std::string& Text, int Low, int High, int& Value);
+// "WxH", both sides from 1 to MaxSide; a single "N" is a square (what
+// the desktop's thumbnailers pass).
+bool ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height);
+// "A,B": two finite decimal numbers.
+bool ParsePair(const std::string& Text, double& A, double& B);
+// The number of processors the process may run on (at least 1).
+int ProcessorCount();
+
+// --- inputs and outputs ---
+
+// The local path a file:// URI names (percent escapes decoded, host empty or
+// "localhost"); any other text is taken as a path and given back as it is.
+// Empty for a URI that names no local file or hides a NUL byte.
+std::string PathFromUri(const std::string& Text);
+
+// The files to work on, in order: each path that names a file is taken as it
+// is; a folder gives its files whose names end in Extension in any letter
+// case, sorted, with those of its sub-folders when Recursive. Paths that
+// cannot be read, and folders holding no such file, add a line to Problems.
+std::vector<std::string> CollectInputs(const std::vector<std::string>& Paths, const std::string& Extension,
+                                       bool Recursive, std::vector<std::string>& Problems);
+
+// One output path per input: Folder/<input's name without its extension>
+// <NewExtension>, made unique by "-2", "-3"... where names would meet (also
+// when they differ only in letter case).
+std::vector<std::string> OutputNames(const std::vector<std::string>& Inputs, const std::string& Folder,
+                                     const std::string& NewExtension);
+
+// Makes Folder and its parents; false with Error when it cannot be made.
+bool MakeFolder(const std::string& Folder, std::string& Error);
+
+// --- running ---
+
+struct TResult {
+  bool Ok = false;
+  std::string Message;  // why it failed; may say something on success too
+};
+
+using TWork = std::function<TResult(size_t Index)>;
+using TDone = std::function<void(size_t Index, const TResult& Result)>;
+
+// Runs Work for every index from 0 to Count - 1 in Jobs worker processes
+// (forked: Work must not rely on anything made in the parent that a fork
+// does not carry, such as an OpenGL context). Done runs in the calling
+// process as each result comes in. An index whose worker died on it fails
+// with a message saying so; the other workers go on. Returns the number of
+// failures.
+size_t RunBatch(size_t Count, int Jobs, const TWork& Work, const TDone& Done);
+
+// Progress on standard error: on a terminal one line redrawn in place (files
+// done of the total, the current file, time left) with failures kept above
+// it; otherwise one line per file.
+class TProgress {
+ public:
+  TProgress(std::string Tool, size_t Total, std::FILE* Out = stderr);
+  ~TProgress();
+  void Report(const std::string& Input, const std::string& Output, const TResult& Result);
+  // For a line of the tool's own between reports.
+  void Say(const std::string& Line);
+  size_t Done() const { return Finished; }
+
+ private:
+  void ClearLine();
+
+  std::string Tool;
+  size_t Total;
+  std::FILE* Out;
+  bool Terminal;
+  size_t Finished = 0;
+  bool LineShown = false;
+  std::chrono::steady_clock::time_point Start;
+};
+
+}  // namespace batch
