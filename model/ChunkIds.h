@@ -30,5 +30,14 @@ constexpr uint16_t Color24 = 0x0011;
 constexpr uint16_t LinColor24 = 0x0012;
 constexpr uint16_t PercentInt = 0x0030;
 constexpr uint16_t PercentFloat = 0x0031;
+// Read only for what the loader records beside its own fields.
+constexpr uint16_t LinColorF = 0x0013;
+constexpr uint16_t TwoSided = 0xA081;
+constexpr uint16_t MapTiling = 0xA351;
+constexpr uint16_t MapUScale = 0xA354;
+constexpr uint16_t MapVScale = 0xA356;
+constexpr uint16_t MapUOffset = 0xA358;
+constexpr uint16_t MapVOffset = 0xA35A;
+constexpr uint16_t MapRotation = 0xA35C;
 constexpr uint16_t Keyframer = 0xB000;
 }  // namespace ChunkId

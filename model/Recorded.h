@@ -14,18 +14,6 @@
 
 #include "Vectors.h"
 
-// Chunk IDs read only for the records.
-namespace ChunkId {
-constexpr uint16_t LinColorF = 0x0013;
-constexpr uint16_t TwoSided = 0xA081;
-constexpr uint16_t MapTiling = 0xA351;
-constexpr uint16_t MapUScale = 0xA354;
-constexpr uint16_t MapVScale = 0xA356;
-constexpr uint16_t MapUOffset = 0xA358;
-constexpr uint16_t MapVOffset = 0xA35A;
-constexpr uint16_t MapRotation = 0xA35C;
-}  // namespace ChunkId
-
 struct TMaterialRecord {
   // Copied from the material's own fields when the load ends.
   std::string Name;

@@ -65,13 +65,15 @@ void AssignFaceMaterials(const T3DObject& Source, const std::unordered_map<std::
 
 // Batches in drawing order: opaque materials first, then transparent ones,
 // each group in the order its material first appears among the faces. The
-// corners of every drawable face are written at their batch's place.
+// corners of every drawable face are appended batch by batch, in face order
+// within a batch.
 void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneObject& Object) {
   const size_t faceCount = Source.Faces.size();
   // Batch slot of every material index (+1, so the default material is 0).
   std::vector<int32_t> slot(Scene.Materials.size() + 1, -1);
-  std::vector<int32_t> order;  // material indices in first-appearance order
+  std::vector<int32_t> order;   // material indices in first-appearance order
   std::vector<uint32_t> faces;  // drawable faces per slot
+  size_t drawable = 0;
   for (size_t f = 0; f < faceCount; ++f) {
     if (!Source.FaceInRange(Source.Faces[f])) continue;
     const int32_t material = Object.FaceMaterial[f];
@@ -82,24 +84,41 @@ void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneO
       faces.push_back(0);
     }
     ++faces[static_cast<size_t>(s)];
+    ++drawable;
   }
   std::stable_partition(order.begin(), order.end(), [&](int32_t m) { return !Scene.IsTransparent(m); });
   uint32_t corner = 0;
+  // Where each slot's faces start in the drawing order of faces.
+  std::vector<uint32_t> start(faces.size(), 0);
   for (const int32_t material : order) {
-    const int32_t s = slot[static_cast<size_t>(material + 1)];
-    const uint32_t count = faces[static_cast<size_t>(s)] * 3;
-    Object.Batches.push_back({material, corner, count});
-    corner += count;
+    const auto s = static_cast<size_t>(slot[static_cast<size_t>(material + 1)]);
+    start[s] = corner / 3;
+    Object.Batches.push_back({material, corner, faces[s] * 3});
+    corner += faces[s] * 3;
     if (!Scene.IsTransparent(material)) ++Object.OpaqueBatches;
   }
-  // Where the next corner of each batch goes.
-  std::vector<uint32_t> next(slot.size(), 0);
-  for (const TSceneBatch& batch : Object.Batches) next[static_cast<size_t>(batch.Material + 1)] = batch.FirstCorner;
+  // The drawable faces in drawing order. One batch, all faces drawable: the
+  // faces' own order.
+  std::vector<uint32_t> drawOrder;
+  const bool ownOrder = order.size() == 1 && drawable == faceCount;
+  if (!ownOrder) {
+    drawOrder.resize(drawable);
+    for (size_t f = 0; f < faceCount; ++f) {
+      if (!Source.FaceInRange(Source.Faces[f])) continue;
+      const auto s = static_cast<size_t>(slot[static_cast<size_t>(Object.FaceMaterial[f] + 1)]);
+      drawOrder[start[s]++] = static_cast<uint32_t>(f);
+    }
+  }
 
   Object.Positions.resize(corner);
-  Object.Normals.resize(corner);
   Object.TexCoords.resize(corner);
   Object.CornerVertex.resize(corner);
+  // In the faces' own order the corners' normals are the drawing order's.
+  if (ownOrder) {
+    Object.Normals = Object.CornerNormals;
+  } else {
+    Object.Normals.resize(corner);
+  }
   const TVec3f* vertices = Source.Vertices.data();
   const TTexCoord2f* texCoords = Source.TexCoords.data();
   const size_t texCoordCount = Source.TexCoords.size();
@@ -108,17 +127,16 @@ void LayOutBatches(const TAuthoredScene& Scene, const T3DObject& Source, TSceneO
   TVec3f* normals = Object.Normals.data();
   TTexCoord2f* uvs = Object.TexCoords.data();
   uint32_t* cornerVertex = Object.CornerVertex.data();
-  for (size_t f = 0; f < faceCount; ++f) {
+  for (size_t i = 0, at = 0; i < drawable; ++i, at += 3) {
+    const size_t f = ownOrder ? i : drawOrder[i];
     const TFace3& face = Source.Faces[f];
-    if (!Source.FaceInRange(face)) continue;
-    uint32_t& at = next[static_cast<size_t>(Object.FaceMaterial[f] + 1)];
     const uint32_t corners[3] = {face.A, face.B, face.C};
-    for (size_t k = 0; k < 3; ++k, ++at) {
+    for (size_t k = 0; k < 3; ++k) {
       const uint32_t v = corners[k];
-      positions[at] = vertices[v];
-      normals[at] = cornerNormals[f * 3 + k];
-      uvs[at] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
-      cornerVertex[at] = v;
+      positions[at + k] = vertices[v];
+      if (!ownOrder) normals[at + k] = cornerNormals[f * 3 + k];
+      uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
+      cornerVertex[at + k] = v;
     }
   }
 }
@@ -133,10 +151,11 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
   for (size_t i = 0; i < scene.Materials.size(); ++i) {
     byName.emplace(scene.Materials[i].Name, static_cast<int32_t>(i));
   }
-  scene.Objects.reserve(static_cast<size_t>(Model.ObjectCount()));
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
-    const T3DObject& source = *Model.Objects(i);
-    TSceneObject& object = scene.Objects.emplace_back();
+  const size_t objectCount = static_cast<size_t>(Model.ObjectCount());
+  scene.Objects.resize(objectCount);
+  for (size_t i = 0; i < objectCount; ++i) {
+    const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
+    TSceneObject& object = scene.Objects[i];
     object.Source = &source;
     object.HasSmoothing = source.HasSmoothing;
     AssignFaceMaterials(source, byName, object);

@@ -48,10 +48,13 @@ void ApplyMaterial(const TSceneMaterial& Material) {
   glMaterialf(face, GL_SHININESS, std::clamp(Material.Shininess, 0.0f, 128.0f));
   // The colour shows where lighting is off.
   glColor4f(diffuse.R, diffuse.G, diffuse.B, alpha);
+  // Texture coordinates are fetched only for a batch that shows a map.
   if (Material.HasTexture) {
     ApplyTextureMap(Material);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   } else {
     glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
 }
 
@@ -90,7 +93,6 @@ void TAuthoredScene::Draw() const {
   glDisable(GL_TEXTURE_GEN_T);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   for (const TSceneObject& object : Objects) DrawBatches(*this, object, 0, object.OpaqueBatches, false);
   const bool anyTransparent = std::any_of(Objects.begin(), Objects.end(), [](const TSceneObject& object) {
     return object.OpaqueBatches < object.Batches.size();

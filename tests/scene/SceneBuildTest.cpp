@@ -74,6 +74,14 @@ TEST_F(SceneBuild, CornerNormalsFollowSmoothingGroups) {
         EXPECT_TRUE(NearVec(object.CornerNormals[f * 3 + k], Unit(sum), 1e-6)) << "face " << f << " corner " << k;
       }
     }
+    // Without the loader's normals to take, the same normals are made here.
+    Model.Objects(0)->Normals.clear();
+    const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
+    for (size_t c = 0; c < object.CornerNormals.size(); ++c) {
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].X, object.CornerNormals[c].X) << "corner " << c;
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Y, object.CornerNormals[c].Y) << "corner " << c;
+      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Z, object.CornerNormals[c].Z) << "corner " << c;
+    }
   }
 }
 
@@ -92,6 +100,21 @@ TEST_F(SceneBuild, WithoutASmoothingChunkCornersTakeTheLoadersNormals) {
       EXPECT_EQ(seen.Y, loader.Y);
       EXPECT_EQ(seen.Z, loader.Z);
     }
+  }
+}
+
+TEST_F(SceneBuild, WithoutTheLoadersNormalsTheSameNormalsAreMadeHere) {
+  // An object filled by hand has no normals of the loader's to take.
+  LoadAndBuild(Model3ds({MeshObject("o", kFold, {2, 0, 1, 0, 3, 1, 0, 2, 6}, {})}));
+  const std::vector<TVec3f> loaders = Scene.Objects.at(0).CornerNormals;
+  Model.Objects(0)->Normals.clear();
+  const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
+  const std::vector<TVec3f>& made = rebuilt.Objects.at(0).CornerNormals;
+  ASSERT_EQ(made.size(), loaders.size());
+  for (size_t c = 0; c < made.size(); ++c) {
+    EXPECT_EQ(made[c].X, loaders[c].X) << "corner " << c;
+    EXPECT_EQ(made[c].Y, loaders[c].Y) << "corner " << c;
+    EXPECT_EQ(made[c].Z, loaders[c].Z) << "corner " << c;
   }
 }
 
@@ -229,6 +252,8 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   // The glass batch's alpha is its transparency value.
   const size_t glass = Find(calls, "glMaterialfv(GL_FRONT, GL_DIFFUSE", depthOff);
   EXPECT_EQ(calls.at(glass), "glMaterialfv(GL_FRONT, GL_DIFFUSE, [0, 0, 0, 0.5])");
+  // No texture: no texture coordinates fetched.
+  EXPECT_EQ(Find(calls, "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"), calls.size());
   // The corners drawn are the arrays' own: 9 of them, the red face of the
   // first object first.
   const auto& corners = glrecord::ArrayCorners();
@@ -264,7 +289,8 @@ TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
   const std::vector<std::string> transform(calls.begin() + static_cast<long>(matrix), calls.begin() + static_cast<long>(draw1));
   EXPECT_EQ(transform, (std::vector<std::string>{"glMatrixMode(GL_TEXTURE)", "glLoadIdentity()", "glTranslatef(0.75, 0.5, 0)",
                                                  "glRotatef(90, 0, 0, 1)", "glScalef(2, 1, 1)", "glTranslatef(-0.5, -0.5, 0)",
-                                                 "glMatrixMode(GL_MODELVIEW)"}));
+                                                 "glMatrixMode(GL_MODELVIEW)",
+                                                 "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"}));
   // The second batch: one-sided, repeating, the identity texture matrix.
   const size_t oneSided = Find(calls, "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)", draw1);
   const size_t repeat = Find(calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT)", oneSided);
