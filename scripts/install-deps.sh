@@ -9,7 +9,7 @@ packages=(
   libtinygltf-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   lib3ds-dev assimp-testmodels s3d-data
-  xvfb xauth
+  xvfb xauth xfonts-base xdotool
   desktop-file-utils dpkg-dev file strace
   "$@"
 )
