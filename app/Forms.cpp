@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "EndOnRequest.h"
 #include "MessageBox.h"
 #include "UglContext.h"
+#include "WindowBackground.h"
 
 TApplication* Application = nullptr;
 
@@ -39,6 +41,9 @@ void TForm::Show() {
     if (OnShow) OnShow(this);
   }
   if (Window == nullptr || FVisible) return;
+  // Without a context nothing draws on the window: the window system shows
+  // the form's colour there.
+  if (SDL_GL_GetCurrentContext() == nullptr) SetWindowBackground(Window, Description.Color);
   SDL_ShowWindow(Window);
   FVisible = true;
   FitFrameToDescription();
@@ -144,6 +149,7 @@ bool TApplication::Initialize() {
     return false;
   }
   SdlStarted = true;
+  EndOnRequest();
   return true;
 }
 

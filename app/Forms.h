@@ -14,14 +14,18 @@
 // - When no event waits, the idle event runs; only when its handler leaves
 //   Done true does the loop wait for the next event.
 // - A close request of the window, SDL_QUIT (which SDL also sends for SIGINT
-//   and SIGTERM) and Close() run the close event; closing the main window
-//   ends the loop.
+//   and SIGTERM, after closing a message box that is up) and Close() run the
+//   close event; closing the main window ends the loop. A lost display ends
+//   the program with a message (EndOnRequest).
+// - Where no OpenGL context draws, the window shows its background colour.
 // - An exception that leaves a handler ends that handler only: the loop shows
 //   its text in a message box captioned with the application's title and goes
 //   on, as the desktop toolkits of the viewer's first home do.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
 
 #include <exception>
 #include <functional>
@@ -47,6 +51,7 @@ struct TFormDescription {
   int Top = 0;
   int Width = 0;   // outer size, frame included
   int Height = 0;
+  uint32_t Color = 0xF0F0F0;  // background, 0xRRGGBB: the system's button face
 };
 
 class TForm : public TObject {

@@ -2,8 +2,9 @@
 // window, the message loop. Without arguments no environment variable or
 // file other than the model and its textures is read; with arguments the
 // program is the explorer (explorer/).
-#include "FloatControl.h"
+#include "EndOnRequest.h"
 #include "Explorer.h"
+#include "FloatControl.h"
 #include "Forms.h"
 #include "Unit1.h"
 
@@ -20,7 +21,8 @@ __attribute__((constructor(101))) void SetFloatingPointEnvironmentFirst() { SetF
 
 int main(int argc, char** argv) {
   // Arguments open the explorer; without them the viewer is the fixed one.
-  if (argc > 1) return RunExplorer(argc, argv);
+  // Both end on signals and on a lost display the same way (EndOnRequest).
+  if (argc > 1) return RunExplorer(argc, argv, EndOnRequest);
   TApplication application;
   if (!Application->Initialize()) return 1;
   Application->CreateForm(Form1);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace fuzzsupport {
 inline void StartInput() {
   static const bool once = [] {
     SetMessageBoxHandler([](const std::string&, const std::string&) {});
+    // Arithmetic-coded JPEGs need no data for their pixels: a header of a few
+    // bytes may ask for gigabytes. libjpeg's memory limit keeps the fuzzer's
+    // pictures within its memory; the reader honours it too.
+    setenv("JPEGMEM", "256M", 0);
     glrecord::SetLogging(false);
     return true;
   }();

@@ -1,11 +1,13 @@
 // Fuzz target: a whole model load from arbitrary bytes, with texture maps
 // served from the same input (after "#IMAGE#") to the real image readers.
 // The loaded model is drawn as the loader draws it and as its authored scene,
-// whose vertex-array draws the recording GL reads corner by corner.
+// whose vertex-array draws the recording GL reads corner by corner, and then
+// converted to a .glb in memory.
 #include <cstdlib>
 
 #include "AuthoredScene.h"
 #include "FuzzSupport.h"
+#include "GlbConversion.h"
 #include "Unit3DS.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     loaded.Draw();
     TAuthoredScene::Build(loaded).Draw();
   }
+  fuzzsupport::ConvertToGlbInMemory("fuzz.3ds");
   SetFileSystem(previous);
   // Every reader must have closed what it opened.
   if (files.OpenCount() != 0) std::abort();

@@ -7,19 +7,13 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
+
 namespace {
 
 bool PathExists(const std::string& Path) {
   struct stat info {};
   return ::stat(Path.c_str(), &info) == 0;
-}
-
-bool SameIgnoringCase(const std::string& A, const std::string& B) {
-  return A.size() == B.size() &&
-         std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-           const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(a) == lower(b);
-         });
 }
 
 // The one entry of Directory whose name equals Component but for letter case;
@@ -31,7 +25,7 @@ std::string UniqueCaseMatch(const std::string& Directory, const std::string& Com
   int matches = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (SameIgnoringCase(name, Component)) {
+    if (SameIgnoringAsciiCase(name, Component)) {
       match = name;
       ++matches;
     }

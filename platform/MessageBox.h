@@ -18,3 +18,9 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 
 // Writes boxes to standard error instead of showing them.
 void MessageBoxToStandardError(const std::string& Text, const std::string& Caption);
+
+// For a program that is asked to end (SIGTERM, SIGINT): closes the box being
+// shown, if any, so that ShowMessageBox returns, and sends every later box
+// to standard error instead of the screen. Safe to call from a signal
+// handler.
+void EndMessageBoxes();

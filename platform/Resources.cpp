@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "AsciiCase.h"
+
 namespace {
 
 struct TBlock {
@@ -32,9 +34,21 @@ void RegisterResource(const std::string& Name, const std::string& Type, std::vec
 
 void UnregisterResource(const std::string& Name, const std::string& Type) { Registry().erase({Name, Type}); }
 
+// Names and types are looked up as files are: the exact one when it is
+// there, else the one entry that equals them but for ASCII letter case (two
+// such entries make neither the one).
 std::optional<TResourceStream> TResourceStream::Open(const std::string& Name, const std::string& Type) {
-  const auto found = Registry().find({Name, Type});
-  if (found == Registry().end()) return std::nullopt;
+  auto found = Registry().find({Name, Type});
+  if (found == Registry().end()) {
+    int matches = 0;
+    for (auto entry = Registry().begin(); entry != Registry().end(); ++entry) {
+      if (SameIgnoringAsciiCase(entry->first.first, Name) && SameIgnoringAsciiCase(entry->first.second, Type)) {
+        found = entry;
+        ++matches;
+      }
+    }
+    if (matches != 1) return std::nullopt;
+  }
   return TResourceStream(found->second.Data, found->second.Size);
 }
 

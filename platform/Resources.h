@@ -21,8 +21,10 @@ void UnregisterResource(const std::string& Name, const std::string& Type);
 // A read-only view of one resource. Reads are all or nothing.
 class TResourceStream {
  public:
-  // The resource of that name and type; no value when there is none, which
-  // callers tell apart from every later failure.
+  // The resource of that name and type, both compared without regard to
+  // ASCII letter case when no entry has them exactly (as file names are
+  // resolved); no value when there is none, which callers tell apart from
+  // every later failure.
   static std::optional<TResourceStream> Open(const std::string& Name, const std::string& Type);
 
   // Reads exactly Count bytes, or nothing and false when fewer remain.

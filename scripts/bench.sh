@@ -20,3 +20,9 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # The explorer's rows: orbiting frames per second and thumbnails per second.
 cmake --build "$build" -j"$(nproc)" --target bench_explorer render3ds sample
 "$build/bench/bench_explorer" "$build/bench/inputs" "$build/sample" "$build/tools/render3ds/render3ds"
+
+# The glTF converter: in memory against LoadFromFile+normals, and convert3ds
+# against Assimp's exporter (assimp-utils) on the 30-object file.
+bash scripts/install-deps.sh assimp-utils
+cmake --build "$build" -j"$(nproc)" --target bench_convert convert3ds
+"$build/bench/bench_convert" "$build/bench/inputs" "$build/tools/convert3ds/convert3ds"

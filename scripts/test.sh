@@ -6,6 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# The converter's checks run the Khronos glTF validator and a headless
+# Chromium with three.js under Node.js; the npm packages are pinned by
+# tests/export/node/package-lock.json. Where Node.js or the packages cannot
+# be had, those tests say so and are skipped.
+command -v node >/dev/null && command -v npm >/dev/null || bash scripts/install-deps.sh nodejs npm
+bash scripts/install-deps.sh chromium
+npm ci --prefix tests/export/node --no-audit --no-fund --loglevel=error ||
+  echo "test.sh: npm could not install tests/export/node: the validator and browser tests will be skipped" >&2
+
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DV3DS_SANITIZE=ON -DV3DS_WERROR=ON
 cmake --build "$build" -j"$(nproc)"

@@ -49,6 +49,30 @@ void OnMessage(j_common_ptr Info, int Level) {
 void OnOutput(j_common_ptr) {}  // libjpeg prints nothing
 
 bool IsRgbColorSpace(J_COLOR_SPACE Space) { return Space == JCS_GRAYSCALE || Space == JCS_YCbCr || Space == JCS_RGB; }
+bool IsInkColorSpace(J_COLOR_SPACE Space) { return Space == JCS_CMYK || Space == JCS_YCCK; }
+
+// 255 * 255 products back to 0..255, rounded.
+uint8_t Scale255(unsigned Product) { return static_cast<uint8_t>((Product + 127) / 255); }
+
+// Turns a row of CMYK pixels, as libjpeg delivers them, into red, green,
+// blue and 255 in place. Adobe's programs write the inks inverted (255 = no
+// ink) and mark their files with an Adobe segment; without one the values
+// are plain ink amounts.
+void InkToRgba(uint8_t* Row, size_t Width, bool Inverted) {
+  for (uint8_t* px = Row; px != Row + Width * 4; px += 4) {
+    unsigned c = px[0], m = px[1], y = px[2], k = px[3];
+    if (!Inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    px[0] = Scale255(c * k);
+    px[1] = Scale255(m * k);
+    px[2] = Scale255(y * k);
+    px[3] = 255;
+  }
+}
 
 bool GuardedReadHeader(TJpegState* State, const uint8_t* Data, size_t Size) {
   if (setjmp(State->Jump) != 0) return false;
@@ -64,12 +88,14 @@ bool GuardedReadHeader(TJpegState* State, const uint8_t* Data, size_t Size) {
 // The rows as libjpeg delivers them (top first), each straight into its place
 // from the bottom of Rgba: libjpeg-turbo's RGBA output gives the same red,
 // green and blue as its RGB output, with 255 for alpha, so no row is copied.
-// Any libjpeg error leaves by longjmp.
+// CMYK and YCCK pictures come as CMYK, four bytes a pixel as well, and are
+// turned into RGBA where they lie. Any libjpeg error leaves by longjmp.
 bool DecodeRows(TJpegState* State, uint8_t* Rgba) {
   jpeg_decompress_struct* info = &State->Info;
   const JDIMENSION width = info->image_width;
   const JDIMENSION height = info->image_height;
-  info->out_color_space = JCS_EXT_RGBA;
+  const bool ink = IsInkColorSpace(info->jpeg_color_space);
+  info->out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(info);
   if (info->output_width != width || info->output_height != height || info->output_components != 4) {
     std::snprintf(State->Message, sizeof State->Message, "decoder output does not match the header");
@@ -82,6 +108,7 @@ bool DecodeRows(TJpegState* State, uint8_t* Rgba) {
       std::snprintf(State->Message, sizeof State->Message, "decoder delivered no scanline");
       return false;
     }
+    if (ink) InkToRgba(rows[0], width, info->saw_Adobe_marker != FALSE);
   }
   jpeg_finish_decompress(info);
   return true;
@@ -115,8 +142,8 @@ bool TJpegDecoder::ReadHeader(const uint8_t* Data, size_t Size) {
     LastError = State->Message;
     return false;
   }
-  if (!IsRgbColorSpace(State->Info.jpeg_color_space)) {
-    LastError = "colour space other than grey-scale, YCbCr or RGB";
+  if (!IsRgbColorSpace(State->Info.jpeg_color_space) && !IsInkColorSpace(State->Info.jpeg_color_space)) {
+    LastError = "colour space other than grey-scale, YCbCr, RGB, CMYK or YCCK";
     return false;
   }
   return true;
@@ -124,6 +151,11 @@ bool TJpegDecoder::ReadHeader(const uint8_t* Data, size_t Size) {
 
 uint32_t TJpegDecoder::Width() const { return State->Info.image_width; }
 uint32_t TJpegDecoder::Height() const { return State->Info.image_height; }
+bool TJpegDecoder::ArithmeticCoded() const { return State->Info.arith_code != FALSE; }
+uint64_t TJpegDecoder::MemoryLimit() const {
+  const long limit = State->Info.mem->max_memory_to_use;
+  return limit > 0 ? static_cast<uint64_t>(limit) : 0;
+}
 
 bool TJpegDecoder::Decode(uint8_t* Rgba) {
   if (!GuardedDecode(State.get(), Rgba)) {

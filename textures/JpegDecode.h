@@ -22,16 +22,22 @@ class TJpegDecoder {
 
   // Parses the header of the JPEG in Data, which must stay in place until
   // the decoder is done with it. False, with Error() set, when libjpeg cannot
-  // read the header or the picture is neither grey-scale nor colour (YCbCr
-  // or RGB), the kinds that decode to red, green and blue.
+  // read the header or the picture is of a colour space that is not turned
+  // into red, green and blue here: grey-scale, YCbCr, RGB, CMYK and YCCK are.
   bool ReadHeader(const uint8_t* Data, size_t Size);
   // Full-size picture sides from the header.
   uint32_t Width() const;
   uint32_t Height() const;
+  // Whether the picture data is arithmetic-coded (else Huffman-coded).
+  bool ArithmeticCoded() const;
+  // libjpeg's memory limit for this decompression (its max_memory_to_use,
+  // which the JPEGMEM environment variable sets); 0 when there is none.
+  uint64_t MemoryLimit() const;
 
   // Decodes the picture at full size into Rgba, Width() x Height() pixels of
   // red, green, blue and 255, the picture's bottom row first; grey-scale is
-  // spread over red, green and blue. False, with Error() set, when the
+  // spread over red, green and blue, CMYK and YCCK are turned into red,
+  // green and blue (inverted inks when the file has Adobe's segment). False, with Error() set, when the
   // picture data fails to decode, data that ends inside a scan included (a
   // missing end-of-image marker alone is no failure).
   bool Decode(uint8_t* Rgba);

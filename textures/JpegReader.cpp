@@ -7,12 +7,19 @@
 // message; picture data that fails to decode after a good header raises
 // ETextureError. Choices made here for damaged files:
 // - Also reported with the load message, before anything is allocated for
-//   the picture: a colour space that does not decode to red, green and blue
-//   (CMYK, YCCK), a picture of more than 4 GiB of RGBA pixels, and a header
-//   that claims more pixels than its data could carry: Huffman-coded data
-//   takes at least one bit for each 8 x 8 block of a component, which covers
-//   at most 32 x 32 pixels, so a picture must have a byte of data for every
-//   8192 pixels.
+//   the picture: a colour space libjpeg does not know (two components, say;
+//   grey-scale, YCbCr, RGB, CMYK and YCCK all end as red, green and blue),
+//   and a header whose picture could not be there:
+//   - more than 4 GiB of RGBA pixels, or more RGBA bytes than libjpeg's
+//     memory limit allows when one is set (JPEGMEM); libjpeg itself refuses
+//     sides over 65500;
+//   - Huffman-coded data only: more pixels than the data could carry. Such
+//     data takes at least one bit for each 8 x 8 block of a component, which
+//     covers at most 32 x 32 pixels, so a picture needs a byte of data for
+//     every 8192 pixels. Arithmetic-coded data has no such floor: its coder
+//     spends a small fraction of a bit on a block of one colour and may drop
+//     the zero bytes at the end, so a 1024 x 1024 grey picture fits in about
+//     125 bytes.
 // - Data that ends inside a scan is a decoding failure (raised), not a
 //   picture filled with grey; a missing end-of-image marker alone is not.
 #include <GL/gl.h>  // Required for: GL_RGBA
@@ -58,7 +65,11 @@ TLoad LoadCompressed(const std::string& FileName, bool FromResource, TCompressed
 // Whether the header's picture is one to allocate for.
 bool PlausibleSize(const textures::TJpegDecoder& Decoder, size_t DataSize) {
   const uint64_t pixels = static_cast<uint64_t>(Decoder.Width()) * Decoder.Height();
-  return pixels * 4 <= textures::kMaxPixelBytes && pixels <= DataSize * kMaxPixelsPerDataByte;
+  const uint64_t bytes = pixels * 4;
+  if (bytes > textures::kMaxPixelBytes) return false;
+  const uint64_t limit = Decoder.MemoryLimit();
+  if (limit != 0 && bytes > limit) return false;
+  return Decoder.ArithmeticCoded() || pixels <= DataSize * kMaxPixelsPerDataByte;
 }
 
 }  // namespace

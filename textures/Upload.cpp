@@ -3,9 +3,12 @@
 #include <GL/gl.h>   // Required for: glGenTextures(), glBindTexture(), glTexEnvi(), glTexParameteri(), glPixelStorei()
 #include <GL/glu.h>  // Required for: gluBuild2DMipmaps()
 
+#include "TextureSink.h"
 #include "Textures.h"
 
 namespace {
+
+TTextureSink* InstalledSink = nullptr;
 
 constexpr int kDefaultAlignment = 4;  // GL_UNPACK_ALIGNMENT as the system leaves it
 
@@ -15,11 +18,23 @@ int Components(uint16_t Format) { return Format == GL_RGBA ? 4 : 3; }
 
 }  // namespace
 
+TTextureSink* SetTextureSink(TTextureSink* Sink) {
+  TTextureSink* previous = InstalledSink;
+  InstalledSink = Sink;
+  return previous;
+}
+
 uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const void* Pixels) {
   return UploadTexture(Width, Height, Format, Pixels, kDefaultAlignment);
 }
 
 uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const void* Pixels, int RowAlignment) {
+  if (RowAlignment != 1 && RowAlignment != 2 && RowAlignment != 8) RowAlignment = kDefaultAlignment;
+  const size_t rowBytes = static_cast<size_t>(Width) * static_cast<size_t>(Components(Format));
+  if (InstalledSink != nullptr) {
+    return InstalledSink->Take(Width, Height, Format == GL_RGBA ? GL_RGBA : GL_RGB, static_cast<const uint8_t*>(Pixels),
+                               RowStart(rowBytes, static_cast<size_t>(RowAlignment)));
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -29,9 +44,8 @@ uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const v
 
   // Only where the caller's rows start elsewhere than OpenGL would look for
   // them is the unpack alignment changed, and only for the build.
-  // Other values than 1, 2, 4 and 8, which OpenGL would refuse, count as 4.
-  if (RowAlignment != 1 && RowAlignment != 2 && RowAlignment != 8) RowAlignment = kDefaultAlignment;
-  const size_t rowBytes = static_cast<size_t>(Width) * static_cast<size_t>(Components(Format));
+  // Other values than 1, 2, 4 and 8, which OpenGL would refuse, count as 4
+  // (decided above, where the sink is served the same way).
   const bool ownAlignment = RowAlignment != kDefaultAlignment && Height > 1 &&
                             RowStart(rowBytes, static_cast<size_t>(RowAlignment)) != RowStart(rowBytes, kDefaultAlignment);
   if (ownAlignment) glPixelStorei(GL_UNPACK_ALIGNMENT, RowAlignment);

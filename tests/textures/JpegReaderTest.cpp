@@ -52,6 +52,42 @@ Bytes Noise(int Width, int Height) {
                    }));
 }
 
+// A 1024 x 1024 picture of uniform grey 128, arithmetic-coded: what
+// `cjpeg -arithmetic -grayscale` (libjpeg-turbo-progs) writes for such a PGM.
+// Its scan data is three bytes for 16384 blocks.
+const Bytes kGrey1024Arithmetic = {
+    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01,
+    0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x08, 0x06, 0x06, 0x07, 0x06, 0x05, 0x08, 0x07, 0x07, 0x07, 0x09,
+    0x09, 0x08, 0x0a, 0x0c, 0x14, 0x0d, 0x0c, 0x0b, 0x0b, 0x0c, 0x19, 0x12, 0x13, 0x0f, 0x14, 0x1d, 0x1a, 0x1f,
+    0x1e, 0x1d, 0x1a, 0x1c, 0x1c, 0x20, 0x24, 0x2e, 0x27, 0x20, 0x22, 0x2c, 0x23, 0x1c, 0x1c, 0x28, 0x37, 0x29,
+    0x2c, 0x30, 0x31, 0x34, 0x34, 0x34, 0x1f, 0x27, 0x39, 0x3d, 0x38, 0x32, 0x3c, 0x2e, 0x33, 0x34, 0x32, 0xff,
+    0xc9, 0x00, 0x0b, 0x08, 0x04, 0x00, 0x04, 0x00, 0x01, 0x01, 0x11, 0x00, 0xff, 0xcc, 0x00, 0x06, 0x00, 0x10,
+    0x10, 0x05, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00, 0x1e, 0xb7, 0x80, 0xff, 0xd9};
+
+// 16 x 16 in four 8 x 8 quadrants of pure inks, CMYK top row first: cyan,
+// magenta above; yellow, half black below. Inverted stores 255 - ink, as
+// Adobe's programs do.
+Bytes InkQuadrants(bool Inverted) {
+  return Picture(16, 16, 4, [&](int x, int y) -> Bytes {
+    Bytes ink = y < 8 ? (x < 8 ? Bytes{255, 0, 0, 0} : Bytes{0, 255, 0, 0})
+                      : (x < 8 ? Bytes{0, 0, 255, 0} : Bytes{0, 0, 0, 128});
+    if (Inverted) {
+      for (uint8_t& v : ink) v = static_cast<uint8_t>(255 - v);
+    }
+    return ink;
+  });
+}
+
+// Sets libjpeg's memory limit (JPEGMEM, in thousands of bytes) for the life
+// of the object.
+class TScopedJpegMemoryLimit {
+ public:
+  explicit TScopedJpegMemoryLimit(const std::string& Thousands) { setenv("JPEGMEM", Thousands.c_str(), 1); }
+  ~TScopedJpegMemoryLimit() { unsetenv("JPEGMEM"); }
+  TScopedJpegMemoryLimit(const TScopedJpegMemoryLimit&) = delete;
+  TScopedJpegMemoryLimit& operator=(const TScopedJpegMemoryLimit&) = delete;
+};
+
 Bytes WithSides(Bytes Jpeg, uint16_t Width, uint16_t Height) {
   const size_t sof = texturetest::FrameMarker(Jpeg);
   Jpeg[sof + 5] = static_cast<uint8_t>(Height >> 8);
@@ -175,6 +211,116 @@ TEST_F(JpegReader, ResourceModeDecodesTheResource) {
   ExpectUploadedAsLibjpegDecodes(jpeg, 16, 16);
 }
 
+TEST_F(JpegReader, ArithmeticCodedGreyDecodesAtItsFullSize) {
+  // 1048576 pixels from 125 bytes: more than Huffman-coded data could carry.
+  EXPECT_TRUE(LoadFile(kGrey1024Arithmetic));
+  if (!ExpectOneUpload(1024, 1024, GL_RGBA)) return;
+  const Bytes& pixels = LastUpload().Pixels;
+  size_t off = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    off += pixels[i] != 128 || pixels[i + 1] != 128 || pixels[i + 2] != 128 || pixels[i + 3] != 255;
+  }
+  EXPECT_EQ(off, 0u);
+}
+
+TEST_F(JpegReader, ArithmeticCodedPicturesDecodeAsLibjpegDecodesThem) {
+  const Bytes noise = Picture(24, 16, 3, [](int x, int y) -> Bytes {
+    return {static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * y * 5), static_cast<uint8_t>(255 - 9 * y)};
+  });
+  for (const bool progressive : {false, true}) {
+    for (const int components : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << (progressive ? "progressive" : "sequential") << ", " << components);
+      glrecord::Reset();
+      Bytes pixels;
+      for (size_t i = 0; i < noise.size(); i += 3) pixels.insert(pixels.end(), &noise[i], &noise[i] + components);
+      const Bytes jpeg = WriteJpeg({24, 16, components, pixels, progressive, true});
+      const size_t sof = texturetest::FrameMarker(jpeg);
+      ASSERT_EQ(jpeg[sof + 1], progressive ? 0xCA : 0xC9);  // arithmetic coding
+      EXPECT_TRUE(LoadFile(jpeg));
+      ExpectUploadedAsLibjpegDecodes(jpeg, 24, 16);
+    }
+  }
+}
+
+// Pure inks from each CMYK kind, to within a small tolerance: cyan, magenta,
+// yellow and half black.
+TEST_F(JpegReader, CmykAndYcckPicturesAreTurnedIntoRedGreenAndBlue) {
+  struct TRow {
+    const char* Name;
+    texturetest::TJpegSpec Spec;
+  };
+  const TRow rows[] = {
+      {"Adobe's inverted CMYK", {16, 16, 4, InkQuadrants(true)}},
+      {"Adobe's inverted YCCK", {16, 16, 4, InkQuadrants(true), false, false, true}},
+      {"progressive inverted CMYK", {16, 16, 4, InkQuadrants(true), true}},
+      {"plain CMYK without Adobe's segment", {16, 16, 4, InkQuadrants(false), false, false, false, false}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    glrecord::Reset();
+    EXPECT_TRUE(LoadFile(WriteJpeg(row.Spec)));
+    if (!ExpectOneUpload(16, 16, GL_RGBA)) continue;
+    for (int r : {0, 7}) {
+      ExpectNear(r, 0, {255, 255, 0});     // bottom left: yellow
+      ExpectNear(r, 15, {127, 127, 127});  // bottom right: half black
+    }
+    for (int r : {8, 15}) {
+      ExpectNear(r, 0, {0, 255, 255});  // top left: cyan
+      ExpectNear(r, 15, {255, 0, 255});  // top right: magenta
+    }
+  }
+}
+
+// --- How large a picture may be ----------------------------------------------
+
+// Huffman-coded data needs a byte for every 8192 pixels: a header that claims
+// just that many is believed (and its data then fails to decode), one more
+// row of pixels is refused before anything is allocated.
+TEST_F(JpegReader, HuffmanCodedPicturesAreBoundByTheirData) {
+  const Bytes jpeg = Noise(16, 16);
+  const uint16_t rows = static_cast<uint16_t>(jpeg.size());
+  for (const bool fromResource : {false, true}) {
+    SCOPED_TRACE(fromResource ? "resource" : "file");
+    Messages.Messages.clear();
+    EXPECT_THROW(fromResource ? LoadResource(WithSides(jpeg, 8192, rows)) : LoadFile(WithSides(jpeg, 8192, rows)),
+                 ETextureError);
+    EXPECT_TRUE(Messages.Messages.empty());
+
+    allocationprobe::Reset();
+    EXPECT_FALSE(fromResource ? LoadResource(WithSides(jpeg, 8193, rows)) : LoadFile(WithSides(jpeg, 8193, rows)));
+    EXPECT_EQ(Messages.Messages.size(), 1u);
+    EXPECT_EQ(Messages.Messages.back().Caption, "BMP Unit");
+    EXPECT_LT(allocationprobe::Largest(), 1u << 20);
+  }
+  EXPECT_EQ(Id, kUntouched);
+}
+
+// With libjpeg's memory limit set (JPEGMEM), the RGBA picture must fit in it:
+// 1024 x 1024 x 4 = 4194304 bytes.
+TEST_F(JpegReader, LibjpegsMemoryLimitBoundsThePicture) {
+  {
+    TScopedJpegMemoryLimit limit("4195");  // 4195000 bytes
+    EXPECT_TRUE(LoadFile(kGrey1024Arithmetic));
+    ExpectOneUpload(1024, 1024, GL_RGBA);
+  }
+  {
+    TScopedJpegMemoryLimit limit("4194");  // 4194000 bytes
+    allocationprobe::Reset();
+    EXPECT_FALSE(LoadFile(kGrey1024Arithmetic));
+    ExpectOnlyMessage("Couldn't load JPG - \"photo.jpg\"", "BMP Unit");
+    EXPECT_LT(allocationprobe::Largest(), 1u << 20);
+  }
+}
+
+// Arithmetic-coded data has no floor of bytes per pixel, so only the 4 GiB
+// bound on RGBA pixels stands between a tiny header and the allocation.
+TEST_F(JpegReader, ArithmeticCodedPicturesAreBoundByFourGibibytesOfRgba) {
+  allocationprobe::Reset();
+  EXPECT_FALSE(LoadFile(WithSides(kGrey1024Arithmetic, 32768, 32768)));  // 2^32 bytes, one past the bound
+  ExpectOnlyMessage("Couldn't load JPG - \"photo.jpg\"", "BMP Unit");
+  EXPECT_LT(allocationprobe::Largest(), 1u << 20);
+}
+
 // --- Failures ----------------------------------------------------------------
 
 struct TLoadFailure {
@@ -185,14 +331,14 @@ struct TLoadFailure {
 std::vector<TLoadFailure> LoadFailureRows() {
   const Bytes good = Quadrants();
   const std::string text = "This is a text file, not a picture.\n";
-  const Bytes cmyk = WriteJpeg(8, 8, 4, Bytes(8 * 8 * 4, 100));
+  const Bytes twoComponents = WriteJpeg({8, 8, 2, Bytes(8 * 8 * 2, 100)});
   return {
       {"empty", {}},
       {"text", Bytes(text.begin(), text.end())},
       {"start-of-image marker only", {0xFF, 0xD8}},
       {"cut before the frame header", texturetest::Prefix(good, texturetest::FrameMarker(good))},
       {"cut inside the scan header", texturetest::Prefix(good, ScanData(good) - 3)},
-      {"CMYK", cmyk},
+      {"two components: a colour space libjpeg does not know", twoComponents},
       {"zero width", WithSides(good, 0, 16)},
       {"more pixels than the data could carry", WithSides(good, 30000, 30000)},
       {"more than 4 GiB of RGBA", WithSides(good, 65500, 65500)},

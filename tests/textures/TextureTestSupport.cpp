@@ -79,6 +79,10 @@ Bytes Tga(const TTgaSpec& Spec) {
 }
 
 Bytes WriteJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Progressive) {
+  return WriteJpeg(TJpegSpec{Width, Height, Components, Pixels, Progressive});
+}
+
+Bytes WriteJpeg(const TJpegSpec& Spec) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -86,20 +90,27 @@ Bytes WriteJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(Width);
-  info.image_height = static_cast<JDIMENSION>(Height);
-  info.input_components = Components;
-  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : Components == 4 ? JCS_CMYK : JCS_RGB;
+  info.image_width = static_cast<JDIMENSION>(Spec.Width);
+  info.image_height = static_cast<JDIMENSION>(Spec.Height);
+  info.input_components = Spec.Components;
+  info.in_color_space = Spec.Components == 1   ? JCS_GRAYSCALE
+                        : Spec.Components == 4 ? JCS_CMYK
+                        : Spec.Components == 3 ? JCS_RGB
+                                               : JCS_UNKNOWN;
   jpeg_set_defaults(&info);
+  if (Spec.Ycck) jpeg_set_colorspace(&info, JCS_YCCK);
+  if (Spec.Components == 4) info.write_Adobe_marker = Spec.AdobeMarker ? TRUE : FALSE;
   jpeg_set_quality(&info, 100, TRUE);
   for (int c = 0; c < info.num_components; ++c) {
     info.comp_info[c].h_samp_factor = 1;
     info.comp_info[c].v_samp_factor = 1;
   }
-  if (Progressive) jpeg_simple_progression(&info);
+  if (Spec.Progressive) jpeg_simple_progression(&info);
+  info.arith_code = Spec.Arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(Pixels.data()) + static_cast<size_t>(info.next_scanline) * Width * Components;
+    JSAMPROW row = const_cast<uint8_t*>(Spec.Pixels.data()) +
+                   static_cast<size_t>(info.next_scanline) * Spec.Width * Spec.Components;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -141,7 +152,10 @@ Bytes ReferenceRgbaBottomUp(const Bytes& Jpeg) {
 
 size_t FrameMarker(const Bytes& Jpeg) {
   for (size_t i = 0; i + 9 < Jpeg.size(); ++i) {
-    if (Jpeg[i] == 0xFF && (Jpeg[i + 1] == 0xC0 || Jpeg[i + 1] == 0xC2)) return i;
+    const uint8_t marker = Jpeg[i + 1];
+    if (Jpeg[i] == 0xFF && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA)) {
+      return i;
+    }
   }
   ADD_FAILURE() << "no start-of-frame marker";
   return 0;

@@ -58,10 +58,23 @@ Bytes Tga(const TTgaSpec& Spec);
 // A JPEG written by libjpeg: Components 3 (colour, red-green-blue input,
 // no chroma subsampling) or 1 (grey-scale) or 4 (CMYK); Pixels top row first.
 Bytes WriteJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Progressive = false);
+// The same with the coding and colour choices spelt out.
+struct TJpegSpec {
+  int Width = 0;
+  int Height = 0;
+  int Components = 3;  // 1 grey-scale, 2 (a colour space libjpeg does not know), 3 RGB, 4 CMYK
+  Bytes Pixels{};      // top row first
+  bool Progressive = false;
+  bool Arithmetic = false;   // arithmetic coding instead of Huffman coding
+  bool Ycck = false;         // 4 components stored as YCCK (Adobe transform 2)
+  bool AdobeMarker = true;   // with 4 components: write Adobe's segment
+};
+Bytes WriteJpeg(const TJpegSpec& Spec);
 // libjpeg's own decode of Jpeg as 8-bit RGB, turned into what the reader
 // must upload: RGBA with alpha 255, the bottom row first.
 Bytes ReferenceRgbaBottomUp(const Bytes& Jpeg);
-// Offset of the start-of-frame marker (0xFFC0 or 0xFFC2); the sides follow
+// Offset of the start-of-frame marker (Huffman 0xFFC0-0xFFC2, arithmetic
+// 0xFFC9-0xFFCA); the sides follow
 // at +5 (height) and +7 (width), big-endian.
 size_t FrameMarker(const Bytes& Jpeg);
 
