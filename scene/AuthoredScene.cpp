@@ -223,6 +223,7 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
     }
     TCornerNormals made(source, object.HasSmoothing ? object.Smoothing.data() : nullptr);
     const std::vector<uint32_t> drawOrder = PlanBatches(scene, source, object);
+    // No drawing order with a batch: the faces' own order.
     if (drawOrder.empty() && !object.Batches.empty()) {
       WriteInFaceOrder(source, made, object);
     } else {
