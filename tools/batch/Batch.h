@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,10 @@ TToolArguments ParseToolArguments(int Argc, char** Argv, bool InputsAsUris, cons
 // "TOOL: PROBLEM" and the usage on standard error; returns the usage exit
 // status, 2.
 int UsageError(const std::string& Tool, const std::string& Problem, const char* Usage);
+
+// What ends a tool before any work: for Help the usage on standard output
+// and 0; for a Problem the usage error above and 2. Empty when it goes on.
+std::optional<int> HelpOrUsageError(const std::string& Tool, bool Help, const std::string& Problem, const char* Usage);
 
 // --- a whole folder batch ---
 

@@ -70,6 +70,15 @@ int UsageError(const std::string& Tool, const std::string& Problem, const char* 
   return 2;
 }
 
+std::optional<int> HelpOrUsageError(const std::string& Tool, bool Help, const std::string& Problem, const char* Usage) {
+  if (Help) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (!Problem.empty()) return UsageError(Tool, Problem, Usage);
+  return std::nullopt;
+}
+
 int RunFolderBatch(const TFolderBatch& Batch, const TToolOptions& Options, const TConvertFile& Convert) {
   const char* tool = Batch.Tool.c_str();
   std::string error;

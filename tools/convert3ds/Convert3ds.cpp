@@ -110,11 +110,7 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
 
 int main(int argc, char** argv) {
   const TParse parse = ParseArguments(argc, argv);
-  if (parse.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!parse.Problem.empty()) return UsageError(parse.Problem);
+  if (const auto status = batch::HelpOrUsageError("convert3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
 

@@ -189,11 +189,7 @@ bool EndsWithPng(const std::string& Name) {
 
 int main(int argc, char** argv) {
   const TParse parse = ParseArguments(argc, argv);
-  if (parse.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!parse.Problem.empty()) return UsageError(parse.Problem);
+  if (const auto status = batch::HelpOrUsageError("render3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
 
