@@ -6,6 +6,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -65,15 +66,40 @@ TVec3f UnitNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const 
   return TVec3f{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-// One vertex of a primitive, compared bit for bit when corners are merged.
-struct TVertex {
-  TVec3f Position;
-  TVec3f Normal;
-  float U = 0.0f;
-  float V = 0.0f;
-  bool operator==(const TVertex& Other) const { return std::memcmp(this, &Other, sizeof(TVertex)) == 0; }
+// Corners merge into one vertex only where every attribute is equal bit for
+// bit. Compared float by float: the corner being merged was just computed,
+// and wider loads of a value that narrow stores just wrote stall the CPU.
+uint32_t Bits(float Value) { return std::bit_cast<uint32_t>(Value); }
+bool SameBits(const TVec3f& A, const TVec3f& B) {
+  return Bits(A.X) == Bits(B.X) && Bits(A.Y) == Bits(B.Y) && Bits(A.Z) == Bits(B.Z);
+}
+bool SameBits(const TTexCoord2f& A, const TTexCoord2f& B) { return Bits(A.U) == Bits(B.U) && Bits(A.V) == Bits(B.V); }
+
+// A corner's texture coordinates in glTF's convention (V flipped), zero
+// where they are not finite numbers.
+TTexCoord2f GltfTexCoord(const TTexCoord2f& UV) {
+  TTexCoord2f flipped;
+  flipped.U = std::isfinite(UV.U) ? UV.U : 0.0f;
+  flipped.V = std::isfinite(UV.V) ? 1.0f - UV.V : 1.0f;
+  if (!std::isfinite(flipped.V)) flipped.V = 0.0f;
+  return flipped;
+}
+
+// The vertices of one primitive, an array for each attribute as they go into
+// the buffer, and the indices of its corners.
+struct TPrimitiveArrays {
+  std::vector<TVec3f> Positions, Normals;
+  std::vector<TTexCoord2f> TexCoords;  // only for a textured primitive
+  std::vector<uint32_t> Indices;
+  TVec3f Lowest{}, Highest{};  // of Positions
+
+  void Clear() {
+    Positions.clear();
+    Normals.clear();
+    TexCoords.clear();
+    Indices.clear();
+  }
 };
-static_assert(sizeof(TVertex) == 32, "TVertex is compared as bytes");
 
 class TDocument {
  public:
@@ -111,10 +137,13 @@ class TDocument {
   // Merging corners into vertices: for each source vertex the first vertex
   // of the primitive made from it (valid where Stamp holds the primitive's
   // stamp), then a chain through Next of the others made from it.
+  void MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured);
+  uint32_t FindVertex(uint32_t Source, const TVec3f& Position, const TVec3f& Normal, const TTexCoord2f* UV) const;
+  uint32_t AddVertex(uint32_t Source, const TVec3f& Position, const TVec3f& Normal, const TTexCoord2f* UV);
+  void WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh);
   std::vector<uint32_t> Head, Stamp, Next;
   uint32_t CurrentStamp = 0;
-  std::vector<TVertex> Vertices;
-  std::vector<uint32_t> Indices;
+  TPrimitiveArrays Arrays;
 };
 
 int TDocument::AddView(const void* Data, size_t Size, int Target) {
@@ -189,16 +218,23 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
   const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
   const int material = MaterialFor(Batch.Material, hasTexCoords);
   const bool textured = Model.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index >= 0;
+  MergeCorners(Object, first, end, textured);
+  if (Arrays.Indices.empty()) return false;
+  WriteArrays(material, textured, Mesh);
+  return true;
+}
 
-  Vertices.clear();
-  Indices.clear();
+// The corners First..End of the object into Arrays: faces with a corner
+// that is not a finite point left out, normals made unit length, and corners
+// from one source vertex with equal attributes made one vertex.
+void TDocument::MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured) {
+  Arrays.Clear();
   if (++CurrentStamp == 0) {  // wrapped: every stamp is stale again
     std::fill(Stamp.begin(), Stamp.end(), 0u);
     CurrentStamp = 1;
   }
   Next.clear();
-  TVec3f lowest{}, highest{};
-  for (size_t face = first; face < end; face += 3) {
+  for (size_t face = First; face < End; face += 3) {
     const TVec3f* p = &Object.Positions[face];
     if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) {
       ++Report.FacesLeftOut;
@@ -206,102 +242,90 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
     }
     for (size_t k = 0; k < 3; ++k) {
       const size_t corner = face + k;
-      TVertex vertex;
-      vertex.Position = p[k];
       bool mended = false;
-      const TVec3f normal = corner < Object.Normals.size() ? Object.Normals[corner] : TVec3f{};
-      vertex.Normal = UnitNormal(normal, p[0], p[1], p[2], mended);
+      const TVec3f normal = UnitNormal(corner < Object.Normals.size() ? Object.Normals[corner] : TVec3f{}, p[0], p[1],
+                                       p[2], mended);
       if (mended) ++Report.NormalsMended;
-      if (textured && corner < Object.TexCoords.size()) {
-        const TTexCoord2f& uv = Object.TexCoords[corner];
-        vertex.U = std::isfinite(uv.U) ? uv.U : 0.0f;
-        vertex.V = std::isfinite(uv.V) ? 1.0f - uv.V : 1.0f;
-        if (!std::isfinite(vertex.V)) vertex.V = 0.0f;
-      }
-      // Corners from one source vertex with equal attributes become one vertex.
+      TTexCoord2f uv;
+      if (Textured && corner < Object.TexCoords.size()) uv = GltfTexCoord(Object.TexCoords[corner]);
       const uint32_t source = corner < Object.CornerVertex.size() ? Object.CornerVertex[corner] : kNone;
-      uint32_t index = kNone;
-      if (source != kNone) {
-        if (source >= Head.size()) {
-          Head.resize(static_cast<size_t>(source) + 1, kNone);
-          Stamp.resize(static_cast<size_t>(source) + 1, 0u);
-        }
-        if (Stamp[source] == CurrentStamp) {
-          for (uint32_t at = Head[source]; at != kNone; at = Next[at]) {
-            if (Vertices[at] == vertex) {
-              index = at;
-              break;
-            }
-          }
-        }
-      }
-      if (index == kNone) {
-        index = static_cast<uint32_t>(Vertices.size());
-        if (Vertices.empty()) lowest = highest = vertex.Position;
-        lowest = {std::min(lowest.X, vertex.Position.X), std::min(lowest.Y, vertex.Position.Y),
-                  std::min(lowest.Z, vertex.Position.Z)};
-        highest = {std::max(highest.X, vertex.Position.X), std::max(highest.Y, vertex.Position.Y),
-                   std::max(highest.Z, vertex.Position.Z)};
-        Vertices.push_back(vertex);
-        Next.push_back(kNone);
-        if (source != kNone) {
-          if (Stamp[source] == CurrentStamp) {
-            Next.back() = Head[source];
-          }
-          Head[source] = index;
-          Stamp[source] = CurrentStamp;
-        }
-      }
-      Indices.push_back(index);
+      uint32_t index = FindVertex(source, p[k], normal, Textured ? &uv : nullptr);
+      if (index == kNone) index = AddVertex(source, p[k], normal, Textured ? &uv : nullptr);
+      Arrays.Indices.push_back(index);
     }
   }
-  if (Indices.empty()) return false;
+}
 
-  // Attributes, each in a view of its own, tightly packed, written straight
-  // into the buffer.
-  const size_t count = Vertices.size();
+// The vertex of this primitive made from Source with these attributes, or
+// kNone. UV is null for a primitive without texture coordinates.
+uint32_t TDocument::FindVertex(uint32_t Source, const TVec3f& Position, const TVec3f& Normal,
+                               const TTexCoord2f* UV) const {
+  if (Source == kNone || Source >= Stamp.size() || Stamp[Source] != CurrentStamp) return kNone;
+  for (uint32_t at = Head[Source]; at != kNone; at = Next[at]) {
+    if (SameBits(Arrays.Positions[at], Position) && SameBits(Arrays.Normals[at], Normal) &&
+        (UV == nullptr || SameBits(Arrays.TexCoords[at], *UV))) {
+      return at;
+    }
+  }
+  return kNone;
+}
+
+uint32_t TDocument::AddVertex(uint32_t Source, const TVec3f& Position, const TVec3f& Normal, const TTexCoord2f* UV) {
+  const auto index = static_cast<uint32_t>(Arrays.Positions.size());
+  if (index == 0) Arrays.Lowest = Arrays.Highest = Position;
+  Arrays.Lowest = {std::min(Arrays.Lowest.X, Position.X), std::min(Arrays.Lowest.Y, Position.Y),
+                   std::min(Arrays.Lowest.Z, Position.Z)};
+  Arrays.Highest = {std::max(Arrays.Highest.X, Position.X), std::max(Arrays.Highest.Y, Position.Y),
+                    std::max(Arrays.Highest.Z, Position.Z)};
+  Arrays.Positions.push_back(Position);
+  Arrays.Normals.push_back(Normal);
+  if (UV != nullptr) Arrays.TexCoords.push_back(*UV);
+  Next.push_back(kNone);
+  if (Source != kNone) {
+    if (Source >= Head.size()) {
+      Head.resize(static_cast<size_t>(Source) + 1, kNone);
+      Stamp.resize(static_cast<size_t>(Source) + 1, 0u);
+    }
+    if (Stamp[Source] == CurrentStamp) Next.back() = Head[Source];
+    Head[Source] = index;
+    Stamp[Source] = CurrentStamp;
+  }
+  return index;
+}
+
+// Arrays as a primitive of Mesh: each attribute in a view of its own, tightly
+// packed, and the indices in 16 bits while every index stays below 65535,
+// the value that stands for a primitive restart.
+void TDocument::WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh) {
+  const size_t count = Arrays.Positions.size();
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
-  primitive.material = material;
-  const int positionView = AddView(count * 12, kArrayBuffer);
-  const int normalView = AddView(count * 12, kArrayBuffer);
-  const int uvView = textured ? AddView(count * 8, kArrayBuffer) : -1;
-  {
-    uint8_t* positions = ViewData(positionView);
-    uint8_t* normals = ViewData(normalView);
-    for (size_t i = 0; i < count; ++i) {
-      std::memcpy(positions + i * 12, &Vertices[i].Position, 12);
-      std::memcpy(normals + i * 12, &Vertices[i].Normal, 12);
-    }
-    if (textured) {
-      uint8_t* uvs = ViewData(uvView);
-      for (size_t i = 0; i < count; ++i) std::memcpy(uvs + i * 8, &Vertices[i].U, 8);
-    }
-  }
-  const int position = AddAccessor(positionView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  Model.accessors[static_cast<size_t>(position)].minValues = {lowest.X, lowest.Y, lowest.Z};
-  Model.accessors[static_cast<size_t>(position)].maxValues = {highest.X, highest.Y, highest.Z};
+  primitive.material = Material;
+  const int position = AddAccessor(AddView(Arrays.Positions.data(), count * 12, kArrayBuffer),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  Model.accessors[static_cast<size_t>(position)].minValues = {Arrays.Lowest.X, Arrays.Lowest.Y, Arrays.Lowest.Z};
+  Model.accessors[static_cast<size_t>(position)].maxValues = {Arrays.Highest.X, Arrays.Highest.Y, Arrays.Highest.Z};
   primitive.attributes["POSITION"] = position;
-  primitive.attributes["NORMAL"] = AddAccessor(normalView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  if (textured) {
-    primitive.attributes["TEXCOORD_0"] = AddAccessor(uvView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+  primitive.attributes["NORMAL"] = AddAccessor(AddView(Arrays.Normals.data(), count * 12, kArrayBuffer),
+                                               TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  if (Textured) {
+    primitive.attributes["TEXCOORD_0"] = AddAccessor(AddView(Arrays.TexCoords.data(), count * 8, kArrayBuffer),
+                                                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
   }
-  // 16-bit indices while every index stays below 65535, the value that
-  // stands for a primitive restart.
+  const std::vector<uint32_t>& indices = Arrays.Indices;
   if (count < 65535) {
-    const int view = AddView(Indices.size() * 2, kElementArrayBuffer);
+    const int view = AddView(indices.size() * 2, kElementArrayBuffer);
     uint8_t* out = ViewData(view);
-    for (size_t i = 0; i < Indices.size(); ++i) {
-      const auto index = static_cast<uint16_t>(Indices[i]);
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const auto index = static_cast<uint16_t>(indices[i]);
       std::memcpy(out + i * 2, &index, 2);
     }
-    primitive.indices = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, Indices.size());
+    primitive.indices = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indices.size());
   } else {
-    primitive.indices = AddAccessor(AddView(Indices.data(), Indices.size() * 4, kElementArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, Indices.size());
+    primitive.indices = AddAccessor(AddView(indices.data(), indices.size() * 4, kElementArrayBuffer),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
   }
   Mesh.primitives.push_back(std::move(primitive));
-  return true;
 }
 
 int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
