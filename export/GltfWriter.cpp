@@ -6,6 +6,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -44,15 +45,18 @@ double Clamp01(float Value) {
 
 bool Finite(const TVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
-// A unit vector for a corner normal: the scene's own where it is one, else
-// that one scaled to unit length, else the face's normal, else +Y.
-TVec3f UnitNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const TVec3f& C, bool& Mended) {
-  Mended = false;
-  double x = Normal.X, y = Normal.Y, z = Normal.Z;
+// A corner normal the document takes as it stands (false for NaN too).
+bool IsUnit(const TVec3f& Normal) {
+  const double x = Normal.X, y = Normal.Y, z = Normal.Z;
   const double squared = x * x + y * y + z * z;
-  if (squared >= 1.0 - 2e-5 && squared <= 1.0 + 2e-5) return Normal;  // false for NaN too
-  Mended = true;
-  double length = std::sqrt(squared);
+  return squared >= 1.0 - 2e-5 && squared <= 1.0 + 2e-5;
+}
+
+// A unit vector for a corner normal that is not one: that normal scaled to
+// unit length, else the normal of its face A B C, else +Y.
+TVec3f MendedNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const TVec3f& C) {
+  double x = Normal.X, y = Normal.Y, z = Normal.Z;
+  double length = std::sqrt(x * x + y * y + z * z);
   if (!(std::isfinite(length) && length > 0.0)) {
     const double ux = double(B.X) - A.X, uy = double(B.Y) - A.Y, uz = double(B.Z) - A.Z;
     const double vx = double(C.X) - A.X, vy = double(C.Y) - A.Y, vz = double(C.Z) - A.Z;
@@ -65,15 +69,65 @@ TVec3f UnitNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const 
   return TVec3f{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-// One vertex of a primitive, compared bit for bit when corners are merged.
-struct TVertex {
-  TVec3f Position;
-  TVec3f Normal;
-  float U = 0.0f;
-  float V = 0.0f;
-  bool operator==(const TVertex& Other) const { return std::memcmp(this, &Other, sizeof(TVertex)) == 0; }
+// An object's corner arrays as the merge reads them, corner by corner: their
+// lengths are taken once, as any of them may be shorter than the positions.
+struct TCornerArrays {
+  explicit TCornerArrays(const TSceneObject& Object)
+      : Positions(Object.Positions.data()),
+        Normals(Object.Normals.data()),
+        TexCoords(Object.TexCoords.data()),
+        CornerVertex(Object.CornerVertex.data()),
+        NormalCount(Object.Normals.size()),
+        TexCoordCount(Object.TexCoords.size()),
+        CornerVertexCount(Object.CornerVertex.size()) {}
+  const TVec3f* Positions;
+  const TVec3f* Normals;
+  const TTexCoord2f* TexCoords;
+  const uint32_t* CornerVertex;
+  size_t NormalCount, TexCoordCount, CornerVertexCount;
 };
-static_assert(sizeof(TVertex) == 32, "TVertex is compared as bytes");
+
+// Corners merge into one vertex only where every attribute is equal bit for
+// bit. Compared float by float: a corner's mended normal and texture
+// coordinates were just computed, and wider loads of a value that narrow
+// stores just wrote stall the CPU.
+uint32_t Bits(float Value) { return std::bit_cast<uint32_t>(Value); }
+bool SameBits(const TVec3f& A, const TVec3f& B) {
+  return Bits(A.X) == Bits(B.X) && Bits(A.Y) == Bits(B.Y) && Bits(A.Z) == Bits(B.Z);
+}
+bool SameBits(const TTexCoord2f& A, const TTexCoord2f& B) { return Bits(A.U) == Bits(B.U) && Bits(A.V) == Bits(B.V); }
+
+// A corner's texture coordinates in glTF's convention (V flipped), zero
+// where they are not finite numbers.
+TTexCoord2f GltfTexCoord(const TTexCoord2f& UV) {
+  TTexCoord2f flipped;
+  flipped.U = std::isfinite(UV.U) ? UV.U : 0.0f;
+  flipped.V = std::isfinite(UV.V) ? 1.0f - UV.V : 1.0f;
+  if (!std::isfinite(flipped.V)) flipped.V = 0.0f;
+  return flipped;
+}
+
+// The vertices of one primitive, an array for each attribute as they go into
+// the buffer, and the indices of its corners. The arrays only grow, to the
+// most a primitive can need, and are written through their data: Count and
+// IndexCount say how much of them holds this primitive.
+struct TPrimitiveArrays {
+  std::vector<TVec3f> Positions, Normals;
+  std::vector<TTexCoord2f> TexCoords;  // only for a textured primitive
+  std::vector<uint32_t> Indices;
+  uint32_t Count = 0, IndexCount = 0;
+  TVec3f Lowest{}, Highest{};  // of Positions
+
+  void Start(size_t Corners, bool Textured) {
+    if (Positions.size() < Corners) {
+      Positions.resize(Corners);
+      Normals.resize(Corners);
+      Indices.resize(Corners);
+    }
+    if (Textured && TexCoords.size() < Corners) TexCoords.resize(Corners);
+    Count = IndexCount = 0;
+  }
+};
 
 class TDocument {
  public:
@@ -89,9 +143,6 @@ class TDocument {
 
  private:
   int AddView(const void* Data, size_t Size, int Target);
-  // A view of Size bytes for the caller to fill through ViewData.
-  int AddView(size_t Size, int Target);
-  uint8_t* ViewData(int View);
   int AddAccessor(int View, int ComponentType, int Type, size_t Count);
   bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
@@ -109,34 +160,33 @@ class TDocument {
   int Sampler = -1;
 
   // Merging corners into vertices: for each source vertex the first vertex
-  // of the primitive made from it (valid where Stamp holds the primitive's
+  // of the primitive made from it (valid where its Stamp is the primitive's
   // stamp), then a chain through Next of the others made from it.
-  std::vector<uint32_t> Head, Stamp, Next;
+  struct TSlot {
+    uint32_t Stamp = 0;
+    uint32_t Head = kNone;
+  };
+  void MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured);
+  void WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh);
+  std::vector<TSlot> Slots;
+  std::vector<uint32_t> Next;
   uint32_t CurrentStamp = 0;
-  std::vector<TVertex> Vertices;
-  std::vector<uint32_t> Indices;
+  TPrimitiveArrays Arrays;
+  std::vector<uint16_t> ShortIndices;
 };
 
+// Appended, not resized and then filled: the buffer is never zeroed first.
 int TDocument::AddView(const void* Data, size_t Size, int Target) {
-  const int view = AddView(Size, Target);
-  std::memcpy(Bin.data() + Model.bufferViews.back().byteOffset, Data, Size);
-  return view;
-}
-
-int TDocument::AddView(size_t Size, int Target) {
   while (Bin.size() % 4 != 0) Bin.push_back(0);
   tinygltf::BufferView view;
   view.buffer = 0;
   view.byteOffset = Bin.size();
   view.byteLength = Size;
   view.target = Target;
-  Bin.resize(Bin.size() + Size);
+  const auto* bytes = static_cast<const uint8_t*>(Data);
+  Bin.insert(Bin.end(), bytes, bytes + Size);
   Model.bufferViews.push_back(std::move(view));
   return static_cast<int>(Model.bufferViews.size() - 1);
-}
-
-uint8_t* TDocument::ViewData(int View) {
-  return Bin.data() + Model.bufferViews[static_cast<size_t>(View)].byteOffset;
 }
 
 int TDocument::AddAccessor(int View, int ComponentType, int Type, size_t Count) {
@@ -189,119 +239,122 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
   const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
   const int material = MaterialFor(Batch.Material, hasTexCoords);
   const bool textured = Model.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index >= 0;
+  MergeCorners(Object, first, end, textured);
+  if (Arrays.IndexCount == 0) return false;
+  WriteArrays(material, textured, Mesh);
+  return true;
+}
 
-  Vertices.clear();
-  Indices.clear();
+// The corners First..End of the object into Arrays: faces with a corner
+// that is not a finite point left out, normals made unit length, and corners
+// from one source vertex with equal attributes made one vertex.
+void TDocument::MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured) {
+  Arrays.Start(End - First, Textured);
+  if (Next.size() < End - First) Next.resize(End - First);
   if (++CurrentStamp == 0) {  // wrapped: every stamp is stale again
-    std::fill(Stamp.begin(), Stamp.end(), 0u);
+    for (TSlot& slot : Slots) slot.Stamp = 0;
     CurrentStamp = 1;
   }
-  Next.clear();
+  const uint32_t stamp = CurrentStamp;
+  const TCornerArrays in(Object);
+  const TVec3f none{};
+  // Counters and pointers in locals: kept in members, they would be read
+  // back from memory after every store through a uint32_t pointer (an index,
+  // a chain link), which the compiler must assume may change them.
+  TVec3f* positions = Arrays.Positions.data();
+  TVec3f* normals = Arrays.Normals.data();
+  TTexCoord2f* uvs = Arrays.TexCoords.data();
+  uint32_t* indices = Arrays.Indices.data();
+  uint32_t* next = Next.data();
+  uint32_t count = 0, indexCount = 0;
+  uint64_t leftOut = 0, mendedCount = 0;
   TVec3f lowest{}, highest{};
-  for (size_t face = first; face < end; face += 3) {
-    const TVec3f* p = &Object.Positions[face];
+  for (size_t face = First; face < End; face += 3) {
+    const TVec3f* p = in.Positions + face;
     if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) {
-      ++Report.FacesLeftOut;
+      ++leftOut;
       continue;
     }
     for (size_t k = 0; k < 3; ++k) {
       const size_t corner = face + k;
-      TVertex vertex;
-      vertex.Position = p[k];
-      bool mended = false;
-      const TVec3f normal = corner < Object.Normals.size() ? Object.Normals[corner] : TVec3f{};
-      vertex.Normal = UnitNormal(normal, p[0], p[1], p[2], mended);
-      if (mended) ++Report.NormalsMended;
-      if (textured && corner < Object.TexCoords.size()) {
-        const TTexCoord2f& uv = Object.TexCoords[corner];
-        vertex.U = std::isfinite(uv.U) ? uv.U : 0.0f;
-        vertex.V = std::isfinite(uv.V) ? 1.0f - uv.V : 1.0f;
-        if (!std::isfinite(vertex.V)) vertex.V = 0.0f;
+      // The scene's normal is compared where it lies; only a mended one is
+      // made here.
+      const TVec3f* normal = corner < in.NormalCount ? &in.Normals[corner] : &none;
+      TVec3f mended;
+      if (!IsUnit(*normal)) {
+        mended = MendedNormal(*normal, p[0], p[1], p[2]);
+        normal = &mended;
+        ++mendedCount;
       }
-      // Corners from one source vertex with equal attributes become one vertex.
-      const uint32_t source = corner < Object.CornerVertex.size() ? Object.CornerVertex[corner] : kNone;
-      uint32_t index = kNone;
+      TTexCoord2f uv;
+      if (Textured && corner < in.TexCoordCount) uv = GltfTexCoord(in.TexCoords[corner]);
+      const uint32_t source = corner < in.CornerVertexCount ? in.CornerVertex[corner] : kNone;
+      TSlot* slot = nullptr;
       if (source != kNone) {
-        if (source >= Head.size()) {
-          Head.resize(static_cast<size_t>(source) + 1, kNone);
-          Stamp.resize(static_cast<size_t>(source) + 1, 0u);
-        }
-        if (Stamp[source] == CurrentStamp) {
-          for (uint32_t at = Head[source]; at != kNone; at = Next[at]) {
-            if (Vertices[at] == vertex) {
-              index = at;
-              break;
-            }
-          }
+        if (source >= Slots.size()) Slots.resize(static_cast<size_t>(source) + 1);
+        slot = &Slots[source];
+      }
+      // The vertices made from the same source vertex, for one equal in every attribute.
+      const bool seen = slot != nullptr && slot->Stamp == stamp;
+      uint32_t index = kNone;
+      for (uint32_t at = seen ? slot->Head : kNone; at != kNone; at = next[at]) {
+        if (SameBits(positions[at], p[k]) && SameBits(normals[at], *normal) && (!Textured || SameBits(uvs[at], uv))) {
+          index = at;
+          break;
         }
       }
-      if (index == kNone) {
-        index = static_cast<uint32_t>(Vertices.size());
-        if (Vertices.empty()) lowest = highest = vertex.Position;
-        lowest = {std::min(lowest.X, vertex.Position.X), std::min(lowest.Y, vertex.Position.Y),
-                  std::min(lowest.Z, vertex.Position.Z)};
-        highest = {std::max(highest.X, vertex.Position.X), std::max(highest.Y, vertex.Position.Y),
-                   std::max(highest.Z, vertex.Position.Z)};
-        Vertices.push_back(vertex);
-        Next.push_back(kNone);
-        if (source != kNone) {
-          if (Stamp[source] == CurrentStamp) {
-            Next.back() = Head[source];
-          }
-          Head[source] = index;
-          Stamp[source] = CurrentStamp;
-        }
+      if (index == kNone) {  // a new vertex, first in its source vertex's chain
+        index = count++;
+        positions[index] = p[k];
+        normals[index] = *normal;
+        if (Textured) uvs[index] = uv;
+        if (index == 0) lowest = highest = p[k];
+        lowest = {std::min(lowest.X, p[k].X), std::min(lowest.Y, p[k].Y), std::min(lowest.Z, p[k].Z)};
+        highest = {std::max(highest.X, p[k].X), std::max(highest.Y, p[k].Y), std::max(highest.Z, p[k].Z)};
+        next[index] = seen ? slot->Head : kNone;
+        if (slot != nullptr) *slot = {stamp, index};
       }
-      Indices.push_back(index);
+      indices[indexCount++] = index;
     }
   }
-  if (Indices.empty()) return false;
+  Arrays.Count = count;
+  Arrays.IndexCount = indexCount;
+  Arrays.Lowest = lowest;
+  Arrays.Highest = highest;
+  Report.FacesLeftOut += leftOut;
+  Report.NormalsMended += mendedCount;
+}
 
-  // Attributes, each in a view of its own, tightly packed, written straight
-  // into the buffer.
-  const size_t count = Vertices.size();
+// Arrays as a primitive of Mesh: each attribute in a view of its own, tightly
+// packed, and the indices in 16 bits while every index stays below 65535,
+// the value that stands for a primitive restart.
+void TDocument::WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh) {
+  const size_t count = Arrays.Count;
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
-  primitive.material = material;
-  const int positionView = AddView(count * 12, kArrayBuffer);
-  const int normalView = AddView(count * 12, kArrayBuffer);
-  const int uvView = textured ? AddView(count * 8, kArrayBuffer) : -1;
-  {
-    uint8_t* positions = ViewData(positionView);
-    uint8_t* normals = ViewData(normalView);
-    for (size_t i = 0; i < count; ++i) {
-      std::memcpy(positions + i * 12, &Vertices[i].Position, 12);
-      std::memcpy(normals + i * 12, &Vertices[i].Normal, 12);
-    }
-    if (textured) {
-      uint8_t* uvs = ViewData(uvView);
-      for (size_t i = 0; i < count; ++i) std::memcpy(uvs + i * 8, &Vertices[i].U, 8);
-    }
-  }
-  const int position = AddAccessor(positionView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  Model.accessors[static_cast<size_t>(position)].minValues = {lowest.X, lowest.Y, lowest.Z};
-  Model.accessors[static_cast<size_t>(position)].maxValues = {highest.X, highest.Y, highest.Z};
+  primitive.material = Material;
+  const int position = AddAccessor(AddView(Arrays.Positions.data(), count * 12, kArrayBuffer),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  Model.accessors[static_cast<size_t>(position)].minValues = {Arrays.Lowest.X, Arrays.Lowest.Y, Arrays.Lowest.Z};
+  Model.accessors[static_cast<size_t>(position)].maxValues = {Arrays.Highest.X, Arrays.Highest.Y, Arrays.Highest.Z};
   primitive.attributes["POSITION"] = position;
-  primitive.attributes["NORMAL"] = AddAccessor(normalView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  if (textured) {
-    primitive.attributes["TEXCOORD_0"] = AddAccessor(uvView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+  primitive.attributes["NORMAL"] = AddAccessor(AddView(Arrays.Normals.data(), count * 12, kArrayBuffer),
+                                               TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  if (Textured) {
+    primitive.attributes["TEXCOORD_0"] = AddAccessor(AddView(Arrays.TexCoords.data(), count * 8, kArrayBuffer),
+                                                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
   }
-  // 16-bit indices while every index stays below 65535, the value that
-  // stands for a primitive restart.
+  const uint32_t* indices = Arrays.Indices.data();
+  const size_t indexCount = Arrays.IndexCount;
   if (count < 65535) {
-    const int view = AddView(Indices.size() * 2, kElementArrayBuffer);
-    uint8_t* out = ViewData(view);
-    for (size_t i = 0; i < Indices.size(); ++i) {
-      const auto index = static_cast<uint16_t>(Indices[i]);
-      std::memcpy(out + i * 2, &index, 2);
-    }
-    primitive.indices = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, Indices.size());
+    ShortIndices.assign(indices, indices + indexCount);
+    primitive.indices = AddAccessor(AddView(ShortIndices.data(), indexCount * 2, kElementArrayBuffer),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indexCount);
   } else {
-    primitive.indices = AddAccessor(AddView(Indices.data(), Indices.size() * 4, kElementArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, Indices.size());
+    primitive.indices = AddAccessor(AddView(indices, indexCount * 4, kElementArrayBuffer),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indexCount);
   }
   Mesh.primitives.push_back(std::move(primitive));
-  return true;
 }
 
 int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {

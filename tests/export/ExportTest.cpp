@@ -354,20 +354,6 @@ TEST_F(Export, DamagedFilesGiveSoundDocumentsOrAReason) {
   EXPECT_GT(written, inputs.size() / 2);
 }
 
-// The disk, with every name it is asked to open written down.
-class TCountingDisk : public TFileSystem {
- public:
-  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
-    Opened.push_back(Name);
-    return Disk.Open(Name);
-  }
-  bool Exists(const std::string& Name) override { return Disk.Exists(Name); }
-  std::vector<std::string> Opened;
-
- private:
-  TDiskFileSystem Disk;
-};
-
 // A model naming one map below its folder and four that lead out of it: by
 // default nothing outside the model's folder is even opened.
 TEST_F(ExportFiles, MapsOutsideTheModelsFolderAreNeverOpened) {

@@ -19,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace chunkwriter;
 
-// The disk, with every name it is asked to open written down.
-class TCountingDisk : public TFileSystem {
- public:
-  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
-    Opened.push_back(Name);
-    return Disk.Open(Name);
-  }
-  bool Exists(const std::string& Name) override { return Disk.Exists(Name); }
-  std::vector<std::string> Opened;
-
- private:
-  TDiskFileSystem Disk;
-};
-
 void WriteFile(const fs::path& Path, const Bytes& Data) {
   fs::create_directories(Path.parent_path());
   std::ofstream out(Path, std::ios::binary);

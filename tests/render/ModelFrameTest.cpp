@@ -2,38 +2,23 @@
 // back pixel by pixel: materials light faces in their diffuse colour, textures
 // show, and an empty model leaves the frame black.
 #include <GL/gl.h>
-#include <GL/glu.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "HiddenGlWindow.h"
 #include "Textures.h"
 #include "UglContext.h"
 #include "Unit3DS.h"
 
 namespace {
 
+using hiddengl::Near;
+using hiddengl::TPixel;
+
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-struct TPixel {
-  int R = 0;
-  int G = 0;
-  int B = 0;
-};
-
-::testing::AssertionResult Near(const TPixel& Seen, const TPixel& Wanted, int Tolerance) {
-  if (std::abs(Seen.R - Wanted.R) <= Tolerance && std::abs(Seen.G - Wanted.G) <= Tolerance &&
-      std::abs(Seen.B - Wanted.B) <= Tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "pixel (" << Seen.R << ", " << Seen.G << ", " << Seen.B << "), wanted ("
-                                       << Wanted.R << ", " << Wanted.G << ", " << Wanted.B << ") within "
-                                       << Tolerance;
-}
 
 // The pixels of the back buffer, bottom row first.
 struct TFrame {
@@ -54,33 +39,18 @@ class ModelFrame : public ::testing::Test {
  protected:
   // One hidden window and context for the whole suite, set up as the viewer
   // does: fixed state, view for the window's size, light 0 and lighting.
-  static void SetUpTestSuite() {
-    if (std::getenv("DISPLAY") == nullptr) return;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    Window = SDL_CreateWindow("frames", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (Window == nullptr || !CreateContext(Window)) return;
-    Ready = true;
-  }
-  static void TearDownTestSuite() {
-    if (Ready) DestroyContext();
-    if (Window != nullptr) SDL_DestroyWindow(Window);
-    Window = nullptr;
-    Ready = false;
-    // No SDL_Quit: it would unload Mesa's driver before the leak check runs,
-    // and the few bytes Mesa keeps after its first draw could then no longer
-    // be matched to the driver by library name.
-  }
+  static void SetUpTestSuite() { Window.Open("frames", kWidth, kHeight); }
+  static void TearDownTestSuite() { Window.Close(); }
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    ASSERT_TRUE(Ready) << "no OpenGL context: " << SDL_GetError();
+    if (!hiddengl::HasDisplay()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(Window.Ready()) << "no OpenGL context: " << SDL_GetError();
     ResizeView(kWidth, kHeight);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
   }
   void TearDown() override {
     Model.reset();  // objects delete their texture names: the context must be current
-    if (Ready) {
+    if (Window.Ready()) {
       EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
   }
@@ -91,31 +61,14 @@ class ModelFrame : public ::testing::Test {
     Model->Draw();
     glFinish();
     TFrame frame;
-    frame.Rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.Rgba.data());
+    frame.Rgba = hiddengl::ReadBackBuffer(kWidth, kHeight);
     SwapView();
     return frame;
   }
 
-  // Window pixel of a model-space point under the current view.
-  static void Project(double X, double Y, double Z, int& PixelX, int& PixelY) {
-    GLdouble modelview[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble wx = 0, wy = 0, wz = 0;
-    gluProject(X, Y, Z, modelview, projection, viewport, &wx, &wy, &wz);
-    PixelX = static_cast<int>(wx);
-    PixelY = static_cast<int>(wy);
-  }
-
   static TPixel PixelAt(const TFrame& Frame, double X, double Y) {
     int px = 0, py = 0;
-    Project(X, Y, 0, px, py);
+    hiddengl::Project(X, Y, 0, px, py);
     return Frame.At(px, py);
   }
 
@@ -139,13 +92,11 @@ class ModelFrame : public ::testing::Test {
     return object;
   }
 
-  static SDL_Window* Window;
-  static bool Ready;
+  static hiddengl::THiddenGlWindow Window;
   std::unique_ptr<T3DModel> Model = std::make_unique<T3DModel>();
 };
 
-SDL_Window* ModelFrame::Window = nullptr;
-bool ModelFrame::Ready = false;
+hiddengl::THiddenGlWindow ModelFrame::Window;
 
 // A 2 x 2 texture whose left column is red and right column blue.
 uint32_t RedBlueTexture() {

@@ -1,6 +1,6 @@
-// Byte fixtures for the loader's records and the authored scene: materials
-// with typed colours and percentages, meshes with material and smoothing
-// groups, and a loader over in-memory files.
+// Byte fixtures for the loader's records and the authored scene, on top of
+// the model reader's: materials with typed colours and percentages, meshes
+// with material and smoothing groups, and a loader over in-memory files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,22 +11,21 @@
 
 #include "AuthoredScene.h"
 #include "ChunkWriter.h"
+#include "ModelFixtures.h"
 #include "TestSupport.h"
 #include "Unit3DS.h"
 
 namespace scenefixtures {
 
 using namespace chunkwriter;
+using modelfixtures::TextureMap;
 
 inline Bytes Material(const std::string& Name, std::initializer_list<Bytes> Children) {
-  Bytes data = Chunk(0xA000, Str(Name));
-  for (const Bytes& child : Children) Append(data, child);
-  return Chunk(0xAFFF, data);
+  return modelfixtures::MaterialChunk(Name, Children);
 }
-inline Bytes TextureMap(std::initializer_list<Bytes> Children) { return Chunk(0xA200, Children); }
 inline Bytes FloatColor(uint16_t Id, float R, float G, float B) { return Chunk(Id, Cat({F32(R), F32(G), F32(B)})); }
-inline Bytes Diffuse24(uint8_t R, uint8_t G, uint8_t B) { return Chunk(0xA020, {Color24(R, G, B)}); }
-inline Bytes Transparency(uint16_t P) { return Chunk(0xA050, {PercentInt(P)}); }
+inline Bytes Diffuse24(uint8_t R, uint8_t G, uint8_t B) { return modelfixtures::Colour(0xA020, R, G, B); }
+inline Bytes Transparency(uint16_t P) { return modelfixtures::Percent(0xA050, P); }
 inline Bytes Smoothing(const std::vector<uint32_t>& Bits) {
   Bytes data;
   for (uint32_t bits : Bits) Append(data, U32(bits));

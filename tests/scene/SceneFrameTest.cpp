@@ -3,35 +3,22 @@
 // its own colour (a face in no group in OpenGL's default grey), and a
 // transparent object in front blends over the opaque one.
 #include <GL/gl.h>
-#include <GL/glu.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "HiddenGlWindow.h"
 #include "SceneFixtures.h"
 #include "UglContext.h"
 
 namespace {
 
 using namespace scenefixtures;
+using hiddengl::Near;
+using hiddengl::TPixel;
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-struct TPixel {
-  int R = 0, G = 0, B = 0;
-};
-
-::testing::AssertionResult Near(const TPixel& Seen, const TPixel& Wanted, int Tolerance) {
-  if (std::abs(Seen.R - Wanted.R) <= Tolerance && std::abs(Seen.G - Wanted.G) <= Tolerance &&
-      std::abs(Seen.B - Wanted.B) <= Tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "pixel (" << Seen.R << ", " << Seen.G << ", " << Seen.B << "), wanted ("
-                                       << Wanted.R << ", " << Wanted.G << ", " << Wanted.B << ") within " << Tolerance;
-}
 
 // Quads in the view's axes, two faces each, counter-clockwise seen from the
 // camera.
@@ -63,26 +50,15 @@ Bytes PanelAndGlass() {
 
 class SceneFrame : public SceneTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::getenv("DISPLAY") == nullptr) return;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    Window = SDL_CreateWindow("scene", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    Ready = Window != nullptr && CreateContext(Window);
-  }
-  static void TearDownTestSuite() {
-    if (Ready) DestroyContext();
-    if (Window != nullptr) SDL_DestroyWindow(Window);
-    Window = nullptr;
-    Ready = false;
-  }
+  static void SetUpTestSuite() { Window.Open("scene", kWidth, kHeight); }
+  static void TearDownTestSuite() { Window.Close(); }
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    ASSERT_TRUE(Ready) << "no OpenGL context: " << SDL_GetError();
+    if (!hiddengl::HasDisplay()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(Window.Ready()) << "no OpenGL context: " << SDL_GetError();
   }
   void TearDown() override {
     Model.Clear();  // texture names go while the context is current
-    if (Ready) {
+    if (Window.Ready()) {
       EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
   }
@@ -95,31 +71,21 @@ class SceneFrame : public SceneTest {
     ClearView();
     Scene.Draw();
     glFinish();
-    Rgba.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, Rgba.data());
+    Rgba = hiddengl::ReadBackBuffer(kWidth, kHeight);
     SwapView();
   }
   // The pixel a point of the view's space lands on.
   TPixel At(double X, double Y, double Z) const {
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble wx = 0, wy = 0, wz = 0;
-    gluProject(X, Y, Z, modelview, projection, viewport, &wx, &wy, &wz);
+    int wx = 0, wy = 0;
+    hiddengl::Project(X, Y, Z, wx, wy);
     const size_t at = (static_cast<size_t>(wy) * kWidth + static_cast<size_t>(wx)) * 4;
     return {Rgba.at(at), Rgba.at(at + 1), Rgba.at(at + 2)};
   }
 
-  static SDL_Window* Window;
-  static bool Ready;
+  static hiddengl::THiddenGlWindow Window;
   std::vector<uint8_t> Rgba;
 };
-SDL_Window* SceneFrame::Window = nullptr;
-bool SceneFrame::Ready = false;
+hiddengl::THiddenGlWindow SceneFrame::Window;
 
 TEST_F(SceneFrame, EachBatchInItsOwnColourAndGlassBlendedOverThem) {
   ASSERT_TRUE(Load(PanelAndGlass()));

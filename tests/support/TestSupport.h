@@ -1,7 +1,9 @@
-// Small helpers shared by the unit tests: a recorder of message boxes and a
-// scope that puts an in-memory file system in place of the disk.
+// Small helpers shared by the unit tests: a recorder of message boxes, a
+// scope that puts an in-memory file system in place of the disk, and the disk
+// with a list of what was opened on it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,4 +48,18 @@ class TMemoryFiles {
 
  private:
   TFileSystem* Previous = nullptr;
+};
+
+// The disk, with every name it is asked to open written down.
+class TCountingDisk : public TFileSystem {
+ public:
+  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
+    Opened.push_back(Name);
+    return Disk.Open(Name);
+  }
+  bool Exists(const std::string& Name) override { return Disk.Exists(Name); }
+  std::vector<std::string> Opened;
+
+ private:
+  TDiskFileSystem Disk;
 };

@@ -3,7 +3,9 @@
 // input in an output folder, running the work in parallel processes, and
 // telling the user how far it got.
 //
-// A tool that turns FILEs into one output each:
+// A tool that turns FILEs into one output each reads its arguments with
+// ParseToolArguments, handing it only the options of its own, and, for a
+// folder of outputs, leaves the whole batch to RunFolderBatch. Underneath:
 //   std::vector<std::string> problems;
 //   auto inputs = batch::CollectInputs(paths, ".3ds", recursive, problems);
 //   auto outputs = batch::OutputNames(inputs, outDir, ".png");
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,5 +101,69 @@ class TProgress {
   bool LineShown = false;
   std::chrono::steady_clock::time_point Start;
 };
+
+// --- the arguments every batch tool takes ---
+
+// FILE|FOLDER... -o OUT, --recursive (-r), --jobs N (-j), --maps DIR
+// (repeatable), --allow-any-path, --help (-h), and "--" after which every
+// argument is a FILE.
+struct TToolOptions {
+  std::vector<std::string> Inputs;
+  std::string Output;
+  bool Recursive = false;
+  int Jobs = 0;  // 0: one per core
+  std::vector<std::string> Maps;
+  bool AllowAnyPath = false;
+
+  int JobCount() const { return Jobs > 0 ? Jobs : ProcessorCount(); }
+};
+
+// The most processes --jobs may ask for.
+constexpr int kMaxJobs = 256;
+
+// Takes the value of the option being read into Text; false (with the
+// problem set) when the arguments end before it.
+using TOptionValue = std::function<bool(std::string& Text)>;
+// A tool's own option: false when Option is none of the tool's; otherwise it
+// reads the option, taking a value through Value, and sets Problem to a usage
+// error for a bad one.
+using TOwnOption = std::function<bool(const std::string& Option, const TOptionValue& Value, std::string& Problem)>;
+
+// Either a usage error (Problem set), a request for help, or the options.
+struct TToolArguments {
+  TToolOptions Options;
+  std::string Problem;
+  bool Help = false;
+};
+
+// Reads the arguments, stopping at the first usage error. With InputsAsUris
+// a FILE may be a file:// URI (what file managers pass) and is given back as
+// its path. Without --help, no FILE or no -o is a usage error.
+TToolArguments ParseToolArguments(int Argc, char** Argv, bool InputsAsUris, const TOwnOption& Own);
+
+// "TOOL: PROBLEM" and the usage on standard error; returns the usage exit
+// status, 2.
+int UsageError(const std::string& Tool, const std::string& Problem, const char* Usage);
+
+// What ends a tool before any work: for Help the usage on standard output
+// and 0; for a Problem the usage error above and 2. Empty when it goes on.
+std::optional<int> HelpOrUsageError(const std::string& Tool, bool Help, const std::string& Problem, const char* Usage);
+
+// --- a whole folder batch ---
+
+struct TFolderBatch {
+  std::string Tool;          // the name progress and problems are told with
+  std::string NewExtension;  // of each output, such as ".png"
+  bool SayFailures = false;  // end with "N of M files failed" when any did
+};
+
+// Turns one input into one output; runs in a worker process.
+using TConvertFile = std::function<TResult(const std::string& Input, const std::string& Output)>;
+
+// Makes the output folder, finds the input files (".3ds"), names one output
+// each in the folder and runs Convert on them in the options' processes with
+// progress on standard error. Returns the exit status: 0 when every file was
+// written and every input path read, 1 otherwise.
+int RunFolderBatch(const TFolderBatch& Batch, const TToolOptions& Options, const TConvertFile& Convert);
 
 }  // namespace batch

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxJobs = 256;
-
 const char kUsage[] =
     "usage: convert3ds FILE -o OUT.glb|OUT.gltf [options]\n"
     "       convert3ds FILE|FOLDER... -o FOLDER [options]\n"
@@ -32,14 +30,9 @@ const char kUsage[] =
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
     "  --allow-any-path     open texture maps wherever the file names them\n";
 
-struct TOptions {
-  std::vector<std::string> Inputs;
-  std::string Output;
+// The options every batch tool takes, and --gltf.
+struct TOptions : batch::TToolOptions {
   bool Gltf = false;
-  bool Recursive = false;
-  int Jobs = 0;  // 0: one per core
-  std::vector<std::string> Maps;
-  bool AllowAnyPath = false;
 };
 
 struct TParse {
@@ -49,62 +42,19 @@ struct TParse {
 };
 
 TParse ParseArguments(int Argc, char** Argv) {
-  TParse parse;
-  TOptions& options = parse.Options;
-  bool optionsEnded = false;
-  const auto value = [&](int& i, const std::string& Name, std::string& Out) {
-    if (i + 1 >= Argc) {
-      parse.Problem = Name + " needs a value";
-      return false;
-    }
-    Out = Argv[++i];
-    return true;
-  };
-  for (int i = 1; i < Argc && parse.Problem.empty(); ++i) {
-    const std::string argument = Argv[i];
-    std::string text;
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options.Inputs.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      parse.Help = true;
-    } else if (argument == "-o") {
-      if (value(i, argument, text)) options.Output = text;
-      if (parse.Problem.empty() && text.empty()) parse.Problem = "-o needs a name";
-    } else if (argument == "--gltf") {
-      options.Gltf = true;
-    } else if (argument == "--recursive" || argument == "-r") {
-      options.Recursive = true;
-    } else if (argument == "--jobs" || argument == "-j") {
-      if (value(i, argument, text) && !batch::ParseInt(text, 1, kMaxJobs, options.Jobs)) {
-        parse.Problem = argument + " " + text + ": give a number of processes from 1 to " + std::to_string(kMaxJobs);
-      }
-    } else if (argument == "--maps") {
-      if (value(i, argument, text)) {
-        std::error_code error;
-        if (!fs::is_directory(text, error)) parse.Problem = "--maps " + text + ": no such folder";
-        options.Maps.push_back(text);
-      }
-    } else if (argument == "--allow-any-path") {
-      options.AllowAnyPath = true;
-    } else {
-      parse.Problem = "unknown option " + argument;
-    }
-  }
-  if (parse.Help || !parse.Problem.empty()) return parse;
-  if (options.Inputs.empty()) {
-    parse.Problem = "no FILE given";
-  } else if (options.Output.empty()) {
-    parse.Problem = "no -o given";
-  }
+  bool gltf = false;
+  batch::TToolArguments common =
+      batch::ParseToolArguments(Argc, Argv, false, [&](const std::string& Option, const batch::TOptionValue&, std::string&) {
+        if (Option != "--gltf") return false;
+        gltf = true;
+        return true;
+      });
+  TParse parse{{std::move(common.Options)}, std::move(common.Problem), common.Help};
+  parse.Options.Gltf = gltf;
   return parse;
 }
 
-int UsageError(const std::string& Problem) {
-  std::fprintf(stderr, "convert3ds: %s\n%s", Problem.c_str(), kUsage);
-  return 2;
-}
+int UsageError(const std::string& Problem) { return batch::UsageError("convert3ds", Problem, kUsage); }
 
 std::string LowerExtension(const fs::path& Path) {
   std::string extension = Path.extension().string();
@@ -160,11 +110,7 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
 
 int main(int argc, char** argv) {
   const TParse parse = ParseArguments(argc, argv);
-  if (parse.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!parse.Problem.empty()) return UsageError(parse.Problem);
+  if (const auto status = batch::HelpOrUsageError("convert3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
 
@@ -187,28 +133,14 @@ int main(int argc, char** argv) {
   if (namesAFile && !outputIsFolder) {
     return UsageError("-o " + options.Output + " names a file; several files need a folder");
   }
-  std::string error;
-  if (!batch::MakeFolder(options.Output, error)) {
-    std::fprintf(stderr, "convert3ds: %s\n", error.c_str());
-    return 1;
-  }
-  std::vector<std::string> problems;
-  const std::vector<std::string> inputs = batch::CollectInputs(options.Inputs, ".3ds", options.Recursive, problems);
-  for (const std::string& problem : problems) std::fprintf(stderr, "convert3ds: %s\n", problem.c_str());
-  const std::vector<std::string> outputs = batch::OutputNames(inputs, options.Output, options.Gltf ? ".gltf" : ".glb");
-
-  batch::TProgress progress("convert3ds", inputs.size());
-  const size_t failed = batch::RunBatch(
-      inputs.size(), options.Jobs > 0 ? options.Jobs : batch::ProcessorCount(),
-      [&](size_t Index) {
-        // What the load would show, told with the file it belongs to.
-        SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
-          std::fprintf(stderr, "convert3ds: %s: %s: %s\n", inputs[Index].c_str(), Caption.c_str(), Text.c_str());
-        });
-        std::string why;
-        const bool written = ConvertOne(inputs[Index], outputs[Index], options, why);
-        return batch::TResult{written, why};
-      },
-      [&](size_t Index, const batch::TResult& Result) { progress.Report(inputs[Index], outputs[Index], Result); });
-  return failed == 0 && problems.empty() ? 0 : 1;
+  const batch::TFolderBatch folderBatch{"convert3ds", options.Gltf ? ".gltf" : ".glb"};
+  return batch::RunFolderBatch(folderBatch, options, [&](const std::string& Input, const std::string& Output) {
+    // What the load would show, told with the file it belongs to.
+    SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
+      std::fprintf(stderr, "convert3ds: %s: %s: %s\n", Input.c_str(), Caption.c_str(), Text.c_str());
+    });
+    std::string why;
+    const bool written = ConvertOne(Input, Output, options, why);
+    return batch::TResult{written, why};
+  });
 }

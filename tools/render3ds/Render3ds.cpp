@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 constexpr int kDefaultWidth = 870;
 constexpr int kDefaultHeight = 612;
 constexpr int kMaxSide = 16384;
-constexpr int kMaxJobs = 256;
 
 const char kUsage[] =
     "usage: render3ds FILE -o OUT.png [options]\n"
@@ -57,18 +56,13 @@ const char kUsage[] =
     "  --allow-any-path     open texture maps wherever the file names them\n"
     "  --authored           draw the authored scene (materials per face, smoothing groups)\n";
 
-struct TOptions {
-  std::vector<std::string> Inputs;
-  std::string Output;
+// The options every batch tool takes, and the picture's own.
+struct TOptions : batch::TToolOptions {
   int Width = kDefaultWidth;
   int Height = kDefaultHeight;
   bool Fit = false;
   double Azimuth = kFrontAzimuth;
   double Elevation = kFrontElevation;
-  bool Recursive = false;
-  int Jobs = 0;  // 0: one per core
-  std::vector<std::string> Maps;
-  bool AllowAnyPath = false;
   bool Authored = false;
 };
 
@@ -80,72 +74,33 @@ struct TParse {
 };
 
 TParse ParseArguments(int Argc, char** Argv) {
-  TParse parse;
-  TOptions& options = parse.Options;
-  bool optionsEnded = false;
-  const auto value = [&](int& i, const std::string& Name, std::string& Out) {
-    if (i + 1 >= Argc) {
-      parse.Problem = Name + " needs a value";
+  TOptions own;
+  const auto ownOption = [&](const std::string& Option, const batch::TOptionValue& Value, std::string& Problem) {
+    std::string text;
+    if (Option == "--size") {
+      if (Value(text) && !batch::ParseSize(text, kMaxSide, own.Width, own.Height)) {
+        Problem = "--size " + text + ": give WIDTHxHEIGHT or one side N, each from 1 to " + std::to_string(kMaxSide);
+      }
+    } else if (Option == "--fit") {
+      own.Fit = true;
+    } else if (Option == "--view") {
+      own.Fit = true;
+      if (Value(text) && !batch::ParsePair(text, own.Azimuth, own.Elevation)) {
+        Problem = "--view " + text + ": give AZIMUTH,ELEVATION in degrees, for instance 30,20";
+      } else if (Problem.empty() && (own.Elevation < -90 || own.Elevation > 90)) {
+        Problem = "--view " + text + ": the elevation lies between -90 and 90 degrees";
+      }
+    } else if (Option == "--authored") {
+      own.Authored = true;
+    } else {
       return false;
     }
-    Out = Argv[++i];
     return true;
   };
-  for (int i = 1; i < Argc && parse.Problem.empty(); ++i) {
-    const std::string argument = Argv[i];
-    std::string text;
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      // File managers name the file as a URI.
-      const std::string path = batch::PathFromUri(argument);
-      if (path.empty() && !argument.empty()) parse.Problem = argument + ": not a local file";
-      options.Inputs.push_back(path);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      parse.Help = true;
-    } else if (argument == "-o") {
-      if (value(i, argument, text)) options.Output = text;
-      if (parse.Problem.empty() && text.empty()) parse.Problem = "-o needs a name";
-    } else if (argument == "--size") {
-      if (value(i, argument, text) && !batch::ParseSize(text, kMaxSide, options.Width, options.Height)) {
-        parse.Problem = "--size " + text + ": give WIDTHxHEIGHT or one side N, each from 1 to " + std::to_string(kMaxSide);
-      }
-    } else if (argument == "--fit") {
-      options.Fit = true;
-    } else if (argument == "--view") {
-      options.Fit = true;
-      if (value(i, argument, text) && !batch::ParsePair(text, options.Azimuth, options.Elevation)) {
-        parse.Problem = "--view " + text + ": give AZIMUTH,ELEVATION in degrees, for instance 30,20";
-      } else if (parse.Problem.empty() && (options.Elevation < -90 || options.Elevation > 90)) {
-        parse.Problem = "--view " + text + ": the elevation lies between -90 and 90 degrees";
-      }
-    } else if (argument == "--recursive" || argument == "-r") {
-      options.Recursive = true;
-    } else if (argument == "--jobs" || argument == "-j") {
-      if (value(i, argument, text) && !batch::ParseInt(text, 1, kMaxJobs, options.Jobs)) {
-        parse.Problem = argument + " " + text + ": give a number of processes from 1 to " + std::to_string(kMaxJobs);
-      }
-    } else if (argument == "--maps") {
-      if (value(i, argument, text)) {
-        std::error_code error;
-        if (!fs::is_directory(text, error)) parse.Problem = "--maps " + text + ": no such folder";
-        options.Maps.push_back(text);
-      }
-    } else if (argument == "--allow-any-path") {
-      options.AllowAnyPath = true;
-    } else if (argument == "--authored") {
-      options.Authored = true;
-    } else {
-      parse.Problem = "unknown option " + argument;
-    }
-  }
-  if (parse.Help || !parse.Problem.empty()) return parse;
-  if (options.Inputs.empty()) {
-    parse.Problem = "no FILE given";
-  } else if (options.Output.empty()) {
-    parse.Problem = "no -o given";
-  }
-  return parse;
+  // File managers name the file as a URI.
+  batch::TToolArguments common = batch::ParseToolArguments(Argc, Argv, true, ownOption);
+  static_cast<batch::TToolOptions&>(own) = std::move(common.Options);
+  return TParse{std::move(own), std::move(common.Problem), common.Help};
 }
 
 // The viewer's start-up and first frame: the fixed state, the model loaded
@@ -221,10 +176,7 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
   return true;
 }
 
-int UsageError(const std::string& Problem) {
-  std::fprintf(stderr, "render3ds: %s\n%s", Problem.c_str(), kUsage);
-  return 2;
-}
+int UsageError(const std::string& Problem) { return batch::UsageError("render3ds", Problem, kUsage); }
 
 bool EndsWithPng(const std::string& Name) {
   if (Name.size() < 4) return false;
@@ -237,11 +189,7 @@ bool EndsWithPng(const std::string& Name) {
 
 int main(int argc, char** argv) {
   const TParse parse = ParseArguments(argc, argv);
-  if (parse.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!parse.Problem.empty()) return UsageError(parse.Problem);
+  if (const auto status = batch::HelpOrUsageError("render3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
 
@@ -264,30 +212,15 @@ int main(int argc, char** argv) {
   if (EndsWithPng(options.Output) && !outputIsFolder) {
     return UsageError("-o " + options.Output + " names a picture; several files need a folder");
   }
-  std::string error;
-  if (!batch::MakeFolder(options.Output, error)) {
-    std::fprintf(stderr, "render3ds: %s\n", error.c_str());
-    return 1;
-  }
-  std::vector<std::string> problems;
-  const std::vector<std::string> inputs = batch::CollectInputs(options.Inputs, ".3ds", options.Recursive, problems);
-  for (const std::string& problem : problems) std::fprintf(stderr, "render3ds: %s\n", problem.c_str());
-  const std::vector<std::string> outputs = batch::OutputNames(inputs, options.Output, ".png");
-
   std::unique_ptr<TOffscreenContext> context;
-  batch::TProgress progress("render3ds", inputs.size());
-  const size_t failed = batch::RunBatch(
-      inputs.size(), options.Jobs > 0 ? options.Jobs : batch::ProcessorCount(),
-      [&](size_t Index) {
-        // What the load would show, told with the file it belongs to.
-        SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
-          std::fprintf(stderr, "render3ds: %s: %s: %s\n", inputs[Index].c_str(), Caption.c_str(), Text.c_str());
-        });
-        std::string why;
-        const bool written = RenderOne(inputs[Index], outputs[Index], options, context, why);
-        return batch::TResult{written, why};
-      },
-      [&](size_t Index, const batch::TResult& Result) { progress.Report(inputs[Index], outputs[Index], Result); });
-  if (failed > 0) progress.Say(std::to_string(failed) + " of " + std::to_string(inputs.size()) + " files failed");
-  return failed == 0 && problems.empty() ? 0 : 1;
+  const batch::TFolderBatch folderBatch{"render3ds", ".png", true};
+  return batch::RunFolderBatch(folderBatch, options, [&](const std::string& Input, const std::string& Output) {
+    // What the load would show, told with the file it belongs to.
+    SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
+      std::fprintf(stderr, "render3ds: %s: %s: %s\n", Input.c_str(), Caption.c_str(), Text.c_str());
+    });
+    std::string why;
+    const bool written = RenderOne(Input, Output, options, context, why);
+    return batch::TResult{written, why};
+  });
 }
