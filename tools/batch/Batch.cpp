@@ -23,10 +23,6 @@ std::string Lower(std::string Text) {
   return Text;
 }
 
-bool EndsWithIgnoringCase(const std::string& Name, const std::string& End) {
-  return Name.size() >= End.size() && Lower(Name.substr(Name.size() - End.size())) == Lower(End);
-}
-
 bool ParseDouble(const char* Begin, const char* End, double& Value) {
   // from_chars for floating point takes no leading '+'; neither do we.
   const auto result = std::from_chars(Begin, End, Value);
@@ -34,6 +30,10 @@ bool ParseDouble(const char* Begin, const char* End, double& Value) {
 }
 
 }  // namespace
+
+bool EndsWithIgnoringCase(const std::string& Name, const std::string& End) {
+  return Name.size() >= End.size() && Lower(Name.substr(Name.size() - End.size())) == Lower(End);
+}
 
 bool ParseInt(const std::string& Text, int Low, int High, int& Value) {
   int v = 0;

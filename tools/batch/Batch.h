@@ -39,6 +39,10 @@ int ProcessorCount();
 
 // --- inputs and outputs ---
 
+// True when Name ends in End, ASCII letters compared without regard to case
+// (".PNG" ends in ".png").
+bool EndsWithIgnoringCase(const std::string& Name, const std::string& End);
+
 // The local path a file:// URI names (percent escapes decoded, host empty or
 // "localhost"); any other text is taken as a path and given back as it is.
 // Empty for a URI that names no local file or hides a NUL byte.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "Batch.h"
 #include "FloatControl.h"
 #include "MessageBox.h"
@@ -58,7 +59,7 @@ int UsageError(const std::string& Problem) { return batch::UsageError("convert3d
 
 std::string LowerExtension(const fs::path& Path) {
   std::string extension = Path.extension().string();
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (char& c : extension) c = AsciiLower(c);
   return extension;
 }
 

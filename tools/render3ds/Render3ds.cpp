@@ -178,13 +178,6 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
 
 int UsageError(const std::string& Problem) { return batch::UsageError("render3ds", Problem, kUsage); }
 
-bool EndsWithPng(const std::string& Name) {
-  if (Name.size() < 4) return false;
-  std::string end = Name.substr(Name.size() - 4);
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".png";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,7 +202,7 @@ int main(int argc, char** argv) {
   }
 
   // Many files, one picture each in the output folder.
-  if (EndsWithPng(options.Output) && !outputIsFolder) {
+  if (batch::EndsWithIgnoringCase(options.Output, ".png") && !outputIsFolder) {
     return UsageError("-o " + options.Output + " names a picture; several files need a folder");
   }
   std::unique_ptr<TOffscreenContext> context;
