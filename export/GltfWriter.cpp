@@ -6,7 +6,6 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -19,6 +18,10 @@ constexpr int kElementArrayBuffer = 34963;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The binary container counts its length in 32 bits.
 constexpr uint64_t kMaxGlbBytes = 0xFFFFFFF0u;
+// A buffer this many times the room its container's front may need gets
+// that room kept in front of it: the JSON is then padded with spaces to fill
+// it (at most 1/32 of the file), rather than the whole buffer moved behind it.
+constexpr size_t kFrontRoomShare = 32;
 
 // Names in 3DS files are bytes of a Windows code page, JSON text is UTF-8:
 // bytes are read as Latin-1, and NUL bytes (kept from damaged names) dropped.
@@ -45,15 +48,15 @@ double Clamp01(float Value) {
 
 bool Finite(const TVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
-// A corner normal the document takes as it stands (false for NaN too).
+// A normal the document takes as it stands (false for NaN too).
 bool IsUnit(const TVec3f& Normal) {
   const double x = Normal.X, y = Normal.Y, z = Normal.Z;
   const double squared = x * x + y * y + z * z;
   return squared >= 1.0 - 2e-5 && squared <= 1.0 + 2e-5;
 }
 
-// A unit vector for a corner normal that is not one: that normal scaled to
-// unit length, else the normal of its face A B C, else +Y.
+// A unit vector for a normal that is not one: that normal scaled to unit
+// length, else the normal of the face A B C that uses it first, else +Y.
 TVec3f MendedNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, const TVec3f& C) {
   double x = Normal.X, y = Normal.Y, z = Normal.Z;
   double length = std::sqrt(x * x + y * y + z * z);
@@ -69,35 +72,7 @@ TVec3f MendedNormal(const TVec3f& Normal, const TVec3f& A, const TVec3f& B, cons
   return TVec3f{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-// An object's corner arrays as the merge reads them, corner by corner: their
-// lengths are taken once, as any of them may be shorter than the positions.
-struct TCornerArrays {
-  explicit TCornerArrays(const TSceneObject& Object)
-      : Positions(Object.Positions.data()),
-        Normals(Object.Normals.data()),
-        TexCoords(Object.TexCoords.data()),
-        CornerVertex(Object.CornerVertex.data()),
-        NormalCount(Object.Normals.size()),
-        TexCoordCount(Object.TexCoords.size()),
-        CornerVertexCount(Object.CornerVertex.size()) {}
-  const TVec3f* Positions;
-  const TVec3f* Normals;
-  const TTexCoord2f* TexCoords;
-  const uint32_t* CornerVertex;
-  size_t NormalCount, TexCoordCount, CornerVertexCount;
-};
-
-// Corners merge into one vertex only where every attribute is equal bit for
-// bit. Compared float by float: a corner's mended normal and texture
-// coordinates were just computed, and wider loads of a value that narrow
-// stores just wrote stall the CPU.
-uint32_t Bits(float Value) { return std::bit_cast<uint32_t>(Value); }
-bool SameBits(const TVec3f& A, const TVec3f& B) {
-  return Bits(A.X) == Bits(B.X) && Bits(A.Y) == Bits(B.Y) && Bits(A.Z) == Bits(B.Z);
-}
-bool SameBits(const TTexCoord2f& A, const TTexCoord2f& B) { return Bits(A.U) == Bits(B.U) && Bits(A.V) == Bits(B.V); }
-
-// A corner's texture coordinates in glTF's convention (V flipped), zero
+// A vertex's texture coordinates in glTF's convention (V flipped), zero
 // where they are not finite numbers.
 TTexCoord2f GltfTexCoord(const TTexCoord2f& UV) {
   TTexCoord2f flipped;
@@ -118,15 +93,23 @@ struct TPrimitiveArrays {
   uint32_t Count = 0, IndexCount = 0;
   TVec3f Lowest{}, Highest{};  // of Positions
 
-  void Start(size_t Corners, bool Textured) {
-    if (Positions.size() < Corners) {
-      Positions.resize(Corners);
-      Normals.resize(Corners);
-      Indices.resize(Corners);
+  void Start(size_t Vertices, size_t Corners, bool Textured) {
+    if (Positions.size() < Vertices) {
+      Positions.resize(Vertices);
+      Normals.resize(Vertices);
     }
-    if (Textured && TexCoords.size() < Corners) TexCoords.resize(Corners);
+    if (Indices.size() < Corners) Indices.resize(Corners);
+    if (Textured && TexCoords.size() < Vertices) TexCoords.resize(Vertices);
     Count = IndexCount = 0;
   }
+};
+
+// A primitive's buffer views, once written, and what its accessors say.
+struct TPrimitiveViews {
+  int Position = -1, Normal = -1, TexCoord = -1, Index = -1;
+  bool ShortIndices = false;
+  uint32_t Count = 0, IndexCount = 0;
+  TVec3f Lowest{}, Highest{};
 };
 
 class TDocument {
@@ -138,8 +121,12 @@ class TDocument {
   void Build();
 
   tinygltf::Model Model;
+  // The buffer, behind FrontRoom bytes kept for the binary container's
+  // header and JSON where the buffer is large (see BuildGltf).
   std::vector<uint8_t> Bin;
+  size_t FrontRoom = 0;
   std::vector<TGltfFile> PictureFiles;
+  size_t BinSize() const { return Bin.size() - FrontRoom; }
 
  private:
   int AddView(const void* Data, size_t Size, int Target);
@@ -159,20 +146,22 @@ class TDocument {
   std::map<uint32_t, int> Textures;
   int Sampler = -1;
 
-  // Merging corners into vertices: for each source vertex the first vertex
-  // of the primitive made from it (valid where its Stamp is the primitive's
-  // stamp), then a chain through Next of the others made from it.
+  // The primitive's own number for each drawing vertex of the object,
+  // valid where its Stamp is the primitive's stamp.
   struct TSlot {
     uint32_t Stamp = 0;
-    uint32_t Head = kNone;
+    uint32_t Local = kNone;
   };
-  void MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured);
+  void GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured);
+  bool WholeObject(const TSceneObject& Object, int Material, bool Textured, tinygltf::Mesh& Mesh);
+  void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views);
+  void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, tinygltf::Mesh& Mesh);
   void WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh);
   std::vector<TSlot> Slots;
-  std::vector<uint32_t> Next;
   uint32_t CurrentStamp = 0;
   TPrimitiveArrays Arrays;
   std::vector<uint16_t> ShortIndices;
+  std::vector<uint8_t> Used;
 };
 
 // Appended, not resized and then filled: the buffer is never zeroed first.
@@ -180,7 +169,7 @@ int TDocument::AddView(const void* Data, size_t Size, int Target) {
   while (Bin.size() % 4 != 0) Bin.push_back(0);
   tinygltf::BufferView view;
   view.buffer = 0;
-  view.byteOffset = Bin.size();
+  view.byteOffset = BinSize();
   view.byteLength = Size;
   view.target = Target;
   const auto* bytes = static_cast<const uint8_t*>(Data);
@@ -200,14 +189,26 @@ int TDocument::AddAccessor(int View, int ComponentType, int Type, size_t Count) 
 }
 
 void TDocument::Build() {
-  // At most every corner a vertex of its own (32 bytes) and an index, and
-  // every picture: one allocation, no copies while the buffer grows.
+  // At most every drawing vertex in each primitive (32 bytes) and an index
+  // a corner, and every picture: one allocation, no copies while the buffer
+  // grows.
   size_t most = 64;
-  for (const TSceneObject& object : Scene.Objects) most += object.Positions.size() * 36 + object.Batches.size() * 16;
+  for (const TSceneObject& object : Scene.Objects) {
+    for (const TSceneBatch& batch : object.Batches) {
+      most += std::min<size_t>(batch.CornerCount, object.Positions.size()) * 32 + size_t{batch.CornerCount} * 4 + 16;
+    }
+  }
   for (const auto& [name, picture] : Images) most += picture.Bytes.size() + 4;
-  // Room in front for the binary container's header and JSON (see BuildGltf).
-  most += 65536 + Scene.Objects.size() * 2048;
-  Bin.reserve(most);
+  // Room in front for the binary container's header and JSON: more than the
+  // JSON of any scene with this many objects and batches needs. Kept empty in
+  // front of a large buffer, so that the container is put together where the
+  // buffer lies; for a small one it is only spare capacity.
+  size_t batches = 0;
+  for (const TSceneObject& object : Scene.Objects) batches += object.Batches.size();
+  const size_t room = 16384 + Scene.Objects.size() * 1024 + batches * 512 + Scene.Materials.size() * 512;
+  if (Binary && most >= kFrontRoomShare * room) FrontRoom = room;
+  Bin.reserve(most + room);
+  Bin.resize(FrontRoom);
   Model.asset.version = "2.0";
   Model.asset.generator = "convert3ds";
   tinygltf::Scene scene;
@@ -233,88 +234,141 @@ void TDocument::Build() {
 }
 
 bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh) {
-  const size_t cornerTotal = Object.Positions.size();
+  const size_t cornerTotal = Object.Indices.size();
   const size_t first = std::min<size_t>(Batch.FirstCorner, cornerTotal);
   const size_t end = first + std::min<size_t>(Batch.CornerCount / 3 * 3, (cornerTotal - first) / 3 * 3);
   const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
   const int material = MaterialFor(Batch.Material, hasTexCoords);
   const bool textured = Model.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index >= 0;
-  MergeCorners(Object, first, end, textured);
+  const bool whole = first == 0 && end == cornerTotal && Object.Batches.size() == 1;
+  if (whole && WholeObject(Object, material, textured, Mesh)) return true;
+  GatherVertices(Object, first, end, textured);
   if (Arrays.IndexCount == 0) return false;
   WriteArrays(material, textured, Mesh);
   return true;
 }
 
-// The corners First..End of the object into Arrays: faces with a corner
-// that is not a finite point left out, normals made unit length, and corners
-// from one source vertex with equal attributes made one vertex.
-void TDocument::MergeCorners(const TSceneObject& Object, size_t First, size_t End, bool Textured) {
-  Arrays.Start(End - First, Textured);
-  if (Next.size() < End - First) Next.resize(End - First);
+// The usual object, drawn as one batch whose faces use every drawing vertex,
+// each at a finite point with a unit normal: its arrays and indices go into
+// the buffer as they stand (texture coordinates flipped), and are checked
+// there, where they were just written, rather than read twice from the
+// scene. False, with nothing left written, for any other object.
+bool TDocument::WholeObject(const TSceneObject& Object, int Material, bool Textured, tinygltf::Mesh& Mesh) {
+  const size_t count = Object.Positions.size();
+  const size_t indexCount = Object.Indices.size();
+  if (count == 0 || count > 0xFFFFFFFEu || Object.Normals.size() != count || Object.TexCoords.size() != count ||
+      indexCount > 0xFFFFFFFFu) {
+    return false;
+  }
+  Used.assign(count, 0);
+  uint8_t* used = Used.data();
+  for (const uint32_t v : Object.Indices) {
+    if (v >= count) return false;
+    used[v] = 1;
+  }
+  if (std::find(Used.begin(), Used.end(), uint8_t{0}) != Used.end()) return false;
+
+  const size_t binBefore = Bin.size(), viewsBefore = Model.bufferViews.size();
+  const auto undo = [&] {
+    Bin.resize(binBefore);
+    Model.bufferViews.resize(viewsBefore);
+    return false;
+  };
+  TPrimitiveViews views;
+  views.Count = static_cast<uint32_t>(count);
+  views.IndexCount = static_cast<uint32_t>(indexCount);
+  views.Position = AddView(Object.Positions.data(), count * 12, kArrayBuffer);
+  const uint8_t* written = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
+  TVec3f lowest{}, highest{};
+  for (size_t v = 0; v < count; ++v) {
+    TVec3f p;
+    std::memcpy(&p, written + v * 12, 12);
+    if (!Finite(p)) return undo();
+    if (v == 0) lowest = highest = p;
+    lowest = {std::min(lowest.X, p.X), std::min(lowest.Y, p.Y), std::min(lowest.Z, p.Z)};
+    highest = {std::max(highest.X, p.X), std::max(highest.Y, p.Y), std::max(highest.Z, p.Z)};
+  }
+  views.Lowest = lowest;
+  views.Highest = highest;
+  views.Normal = AddView(Object.Normals.data(), count * 12, kArrayBuffer);
+  written = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
+  for (size_t v = 0; v < count; ++v) {
+    TVec3f n;
+    std::memcpy(&n, written + v * 12, 12);
+    if (!IsUnit(n)) return undo();
+  }
+  if (Textured) {
+    views.TexCoord = AddView(Object.TexCoords.data(), count * 8, kArrayBuffer);
+    uint8_t* uvs = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
+    for (size_t v = 0; v < count; ++v) {
+      TTexCoord2f uv;
+      std::memcpy(&uv, uvs + v * 8, 8);
+      uv = GltfTexCoord(uv);
+      std::memcpy(uvs + v * 8, &uv, 8);
+    }
+  }
+  AddIndices(Object.Indices.data(), views);
+  AddPrimitiveOf(views, Material, Mesh);
+  return true;
+}
+
+// The faces of corners First..End of the object's indices into Arrays:
+// faces with a corner that is not a finite point left out, each drawing
+// vertex they use written once, its normal made unit length.
+void TDocument::GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured) {
+  const size_t vertexCount = std::min({Object.Positions.size(), Object.Normals.size(), Object.TexCoords.size()});
+  Arrays.Start(std::min(End - First, vertexCount), End - First, Textured);
+  if (Slots.size() < vertexCount) Slots.resize(vertexCount);
   if (++CurrentStamp == 0) {  // wrapped: every stamp is stale again
     for (TSlot& slot : Slots) slot.Stamp = 0;
     CurrentStamp = 1;
   }
   const uint32_t stamp = CurrentStamp;
-  const TCornerArrays in(Object);
-  const TVec3f none{};
   // Counters and pointers in locals: kept in members, they would be read
-  // back from memory after every store through a uint32_t pointer (an index,
-  // a chain link), which the compiler must assume may change them.
+  // back from memory after every store through a uint32_t pointer (an
+  // index), which the compiler must assume may change them.
+  const uint32_t* corners = Object.Indices.data();
+  const TVec3f* inPositions = Object.Positions.data();
+  const TVec3f* inNormals = Object.Normals.data();
+  const TTexCoord2f* inTexCoords = Object.TexCoords.data();
+  TSlot* slots = Slots.data();
   TVec3f* positions = Arrays.Positions.data();
   TVec3f* normals = Arrays.Normals.data();
   TTexCoord2f* uvs = Arrays.TexCoords.data();
   uint32_t* indices = Arrays.Indices.data();
-  uint32_t* next = Next.data();
   uint32_t count = 0, indexCount = 0;
   uint64_t leftOut = 0, mendedCount = 0;
   TVec3f lowest{}, highest{};
   for (size_t face = First; face < End; face += 3) {
-    const TVec3f* p = in.Positions + face;
+    const uint32_t v[3] = {corners[face], corners[face + 1], corners[face + 2]};
+    if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount) {
+      ++leftOut;
+      continue;
+    }
+    const TVec3f p[3] = {inPositions[v[0]], inPositions[v[1]], inPositions[v[2]]};
     if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) {
       ++leftOut;
       continue;
     }
     for (size_t k = 0; k < 3; ++k) {
-      const size_t corner = face + k;
-      // The scene's normal is compared where it lies; only a mended one is
-      // made here.
-      const TVec3f* normal = corner < in.NormalCount ? &in.Normals[corner] : &none;
-      TVec3f mended;
-      if (!IsUnit(*normal)) {
-        mended = MendedNormal(*normal, p[0], p[1], p[2]);
-        normal = &mended;
-        ++mendedCount;
-      }
-      TTexCoord2f uv;
-      if (Textured && corner < in.TexCoordCount) uv = GltfTexCoord(in.TexCoords[corner]);
-      const uint32_t source = corner < in.CornerVertexCount ? in.CornerVertex[corner] : kNone;
-      TSlot* slot = nullptr;
-      if (source != kNone) {
-        if (source >= Slots.size()) Slots.resize(static_cast<size_t>(source) + 1);
-        slot = &Slots[source];
-      }
-      // The vertices made from the same source vertex, for one equal in every attribute.
-      const bool seen = slot != nullptr && slot->Stamp == stamp;
-      uint32_t index = kNone;
-      for (uint32_t at = seen ? slot->Head : kNone; at != kNone; at = next[at]) {
-        if (SameBits(positions[at], p[k]) && SameBits(normals[at], *normal) && (!Textured || SameBits(uvs[at], uv))) {
-          index = at;
-          break;
-        }
-      }
-      if (index == kNone) {  // a new vertex, first in its source vertex's chain
-        index = count++;
+      TSlot& slot = slots[v[k]];
+      if (slot.Stamp != stamp) {  // first use in this primitive
+        const uint32_t index = count++;
         positions[index] = p[k];
-        normals[index] = *normal;
-        if (Textured) uvs[index] = uv;
+        const TVec3f& normal = inNormals[v[k]];
+        if (IsUnit(normal)) {
+          normals[index] = normal;
+        } else {
+          normals[index] = MendedNormal(normal, p[0], p[1], p[2]);
+          ++mendedCount;
+        }
+        if (Textured) uvs[index] = GltfTexCoord(inTexCoords[v[k]]);
         if (index == 0) lowest = highest = p[k];
         lowest = {std::min(lowest.X, p[k].X), std::min(lowest.Y, p[k].Y), std::min(lowest.Z, p[k].Z)};
         highest = {std::max(highest.X, p[k].X), std::max(highest.Y, p[k].Y), std::max(highest.Z, p[k].Z)};
-        next[index] = seen ? slot->Head : kNone;
-        if (slot != nullptr) *slot = {stamp, index};
+        slot = {stamp, index};
       }
-      indices[indexCount++] = index;
+      indices[indexCount++] = slot.Local;
     }
   }
   Arrays.Count = count;
@@ -325,35 +379,51 @@ void TDocument::MergeCorners(const TSceneObject& Object, size_t First, size_t En
   Report.NormalsMended += mendedCount;
 }
 
-// Arrays as a primitive of Mesh: each attribute in a view of its own, tightly
-// packed, and the indices in 16 bits while every index stays below 65535,
-// the value that stands for a primitive restart.
+// Arrays as a primitive of Mesh: each attribute in a view of its own,
+// tightly packed.
 void TDocument::WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh) {
   const size_t count = Arrays.Count;
+  TPrimitiveViews views;
+  views.Count = Arrays.Count;
+  views.IndexCount = Arrays.IndexCount;
+  views.Lowest = Arrays.Lowest;
+  views.Highest = Arrays.Highest;
+  views.Position = AddView(Arrays.Positions.data(), count * 12, kArrayBuffer);
+  views.Normal = AddView(Arrays.Normals.data(), count * 12, kArrayBuffer);
+  if (Textured) views.TexCoord = AddView(Arrays.TexCoords.data(), count * 8, kArrayBuffer);
+  AddIndices(Arrays.Indices.data(), views);
+  AddPrimitiveOf(views, Material, Mesh);
+}
+
+// The indices in 16 bits while every index stays below 65535, the value that
+// stands for a primitive restart; else in 32.
+void TDocument::AddIndices(const uint32_t* Indices, TPrimitiveViews& Views) {
+  if (Views.Count < 65535) {
+    ShortIndices.assign(Indices, Indices + Views.IndexCount);
+    Views.Index = AddView(ShortIndices.data(), size_t{Views.IndexCount} * 2, kElementArrayBuffer);
+    Views.ShortIndices = true;
+  } else {
+    Views.Index = AddView(Indices, size_t{Views.IndexCount} * 4, kElementArrayBuffer);
+  }
+}
+
+void TDocument::AddPrimitiveOf(const TPrimitiveViews& Views, int Material, tinygltf::Mesh& Mesh) {
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   primitive.material = Material;
-  const int position = AddAccessor(AddView(Arrays.Positions.data(), count * 12, kArrayBuffer),
-                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  Model.accessors[static_cast<size_t>(position)].minValues = {Arrays.Lowest.X, Arrays.Lowest.Y, Arrays.Lowest.Z};
-  Model.accessors[static_cast<size_t>(position)].maxValues = {Arrays.Highest.X, Arrays.Highest.Y, Arrays.Highest.Z};
+  const int position = AddAccessor(Views.Position, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, Views.Count);
+  Model.accessors[static_cast<size_t>(position)].minValues = {Views.Lowest.X, Views.Lowest.Y, Views.Lowest.Z};
+  Model.accessors[static_cast<size_t>(position)].maxValues = {Views.Highest.X, Views.Highest.Y, Views.Highest.Z};
   primitive.attributes["POSITION"] = position;
-  primitive.attributes["NORMAL"] = AddAccessor(AddView(Arrays.Normals.data(), count * 12, kArrayBuffer),
-                                               TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-  if (Textured) {
-    primitive.attributes["TEXCOORD_0"] = AddAccessor(AddView(Arrays.TexCoords.data(), count * 8, kArrayBuffer),
-                                                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+  primitive.attributes["NORMAL"] = AddAccessor(Views.Normal, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, Views.Count);
+  if (Views.TexCoord >= 0) {
+    primitive.attributes["TEXCOORD_0"] =
+        AddAccessor(Views.TexCoord, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, Views.Count);
   }
-  const uint32_t* indices = Arrays.Indices.data();
-  const size_t indexCount = Arrays.IndexCount;
-  if (count < 65535) {
-    ShortIndices.assign(indices, indices + indexCount);
-    primitive.indices = AddAccessor(AddView(ShortIndices.data(), indexCount * 2, kElementArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indexCount);
-  } else {
-    primitive.indices = AddAccessor(AddView(indices, indexCount * 4, kElementArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indexCount);
-  }
+  primitive.indices = AddAccessor(Views.Index,
+                                  Views.ShortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                                     : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                                  TINYGLTF_TYPE_SCALAR, Views.IndexCount);
   Mesh.primitives.push_back(std::move(primitive));
 }
 
@@ -500,7 +570,8 @@ bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedIma
   document.Model.buffers.emplace_back();
   std::string json;
   const std::string binName = Target.Stem + ".bin";
-  if (!DocumentJson(document.Model, document.Bin.size(), Target.Binary ? std::string() : binName, json, Error)) {
+  const size_t binSize = document.BinSize();
+  if (!DocumentJson(document.Model, binSize, Target.Binary ? std::string() : binName, json, Error)) {
     return false;
   }
   if (!Target.Binary) {
@@ -510,13 +581,17 @@ bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedIma
     return true;
   }
   while (json.size() % 4 != 0) json += ' ';
-  const uint64_t total = 12 + 8 + json.size() + (document.Bin.empty() ? 0 : 8 + document.Bin.size());
+  const size_t room = document.FrontRoom;
+  // The room kept in front holds the header, the JSON chunk and the binary
+  // chunk's header exactly, the JSON padded with spaces; a JSON too long for
+  // it (or no room kept) moves the buffer behind them.
+  const bool inRoom = room > 0 && binSize > 0 && 28 + json.size() <= room;
+  if (inRoom) json.append(room - 28 - json.size(), ' ');
+  const uint64_t total = 12 + 8 + json.size() + (binSize == 0 ? 0 : 8 + binSize);
   if (total > kMaxGlbBytes) {
     Error = "the model is too large for a .glb file (" + std::to_string(total) + " bytes)";
     return false;
   }
-  // Header, JSON chunk and the binary chunk's header go in front of the
-  // buffer, which is moved within the room reserved for them.
   std::vector<uint8_t> front;
   front.reserve(28 + json.size());
   PutU32(front, 0x46546C67u);  // "glTF"
@@ -525,12 +600,17 @@ bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedIma
   PutU32(front, static_cast<uint32_t>(json.size()));
   PutU32(front, 0x4E4F534Au);  // "JSON"
   front.insert(front.end(), json.begin(), json.end());
-  if (!document.Bin.empty()) {
-    PutU32(front, static_cast<uint32_t>(document.Bin.size()));
+  if (binSize > 0) {
+    PutU32(front, static_cast<uint32_t>(binSize));
     PutU32(front, 0x004E4942u);  // "BIN"
   }
   TGltfFile glb{Target.Stem + ".glb", std::move(document.Bin)};
-  glb.Bytes.insert(glb.Bytes.begin(), front.begin(), front.end());
+  if (inRoom) {
+    std::memcpy(glb.Bytes.data(), front.data(), front.size());
+  } else {
+    glb.Bytes.erase(glb.Bytes.begin(), glb.Bytes.begin() + static_cast<std::ptrdiff_t>(room));
+    glb.Bytes.insert(glb.Bytes.begin(), front.begin(), front.end());
+  }
   Files.push_back(std::move(glb));
   return true;
 }

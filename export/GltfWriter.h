@@ -25,7 +25,7 @@ struct TGltfTarget {
 // What the document leaves out of the scene, for the converter's report.
 struct TGltfReport {
   uint64_t FacesLeftOut = 0;   // faces with a corner whose position is not a finite number
-  uint64_t NormalsMended = 0;  // corner normals that were not of unit length
+  uint64_t NormalsMended = 0;  // vertex normals that were not of unit length
 };
 
 // Images: the encoded picture of each texture name the scene's materials hold;

@@ -4,12 +4,15 @@
 #include "AuthoredScene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
-#include "CornerNormals.h"
-#include "Generate.h"
+#include "CornerVertices.h"
 
 bool TMapTransform::IsIdentity() const {
   return UScale == 1 && VScale == 1 && UOffset == 0 && VOffset == 0 && Rotation == 0;
@@ -25,6 +28,19 @@ TAuthoredScene::TAuthoredScene() {
 const TSceneMaterial& TAuthoredScene::MaterialAt(int32_t Index) const {
   if (Index < 0 || static_cast<size_t>(Index) >= Materials.size()) return DefaultMaterial;
   return Materials[static_cast<size_t>(Index)];
+}
+
+TVec3f TSceneObject::CornerNormal(size_t F, size_t K) const {
+  const size_t place = FacePlace.empty() ? F : (F < FacePlace.size() ? FacePlace[F] : kNotDrawn);
+  const size_t at = place * 3 + K;
+  if (place == kNotDrawn || K >= 3 || at >= Indices.size()) return TVec3f{};
+  const uint32_t vertex = Indices[at];
+  return vertex < Normals.size() ? Normals[vertex] : TVec3f{};
+}
+
+uint32_t TSceneObject::SourceVertex(uint32_t DrawingVertex) const {
+  const size_t own = Positions.size() - SplitFrom.size();
+  return DrawingVertex < own ? DrawingVertex : SplitFrom.at(DrawingVertex - own);
 }
 
 bool TAuthoredScene::IsTransparent(int32_t Index) const { return MaterialAt(Index).Transparency < 1.0f; }
@@ -131,72 +147,56 @@ std::vector<uint32_t> PlanBatches(const TAuthoredScene& Scene, const T3DObject& 
   return drawOrder;
 }
 
-// The faces drawn in their own order (the usual object: one material, every
-// face drawable): drawing corner i is face corner i. The corner normals are
-// made in one pass over the faces; the arrays that are plain copies (the
-// drawing normals of the corner normals, the corners' vertices of the faces'
-// indices) are copied whole, and the positions and texture coordinates are
-// generated from the corners' vertices, each element written once.
-void WriteInFaceOrder(const T3DObject& Source, TCornerNormals& Made, TSceneObject& Object) {
-  const size_t corners = Source.Faces.size() * 3;
-  Object.CornerNormals.resize(corners);
-  TVec3f* cornerNormals = Object.CornerNormals.data();
-  for (size_t f = 0, at = 0; at < corners; ++f, at += 3) Made.Face(f, cornerNormals + at, at);
-  Made.Finish({cornerNormals});
-  Object.Normals = Object.CornerNormals;
-  // A face is its three vertex indices, in corner order.
-  static_assert(sizeof(TFace3) == 3 * sizeof(uint32_t));
-  Object.CornerVertex.resize(corners);
-  if (corners > 0) std::memcpy(Object.CornerVertex.data(), Source.Faces.data(), corners * sizeof(uint32_t));
-  const uint32_t* cornerVertex = Object.CornerVertex.data();
-  const TVec3f* vertices = Source.Vertices.data();
-  Generate(Object.Positions, corners, [&](size_t C) { return vertices[cornerVertex[C]]; });
-  const TTexCoord2f* texCoords = Source.TexCoords.data();
-  const size_t texCoordCount = Source.TexCoords.size();
-  Generate(Object.TexCoords, corners, [&](size_t C) {
-    const uint32_t v = cornerVertex[C];
-    return v < texCoordCount ? texCoords[v] : TTexCoord2f{};
-  });
+// The drawing vertex of every corner of the drawn faces, in drawing order,
+// and where each face stands in it.
+void WriteIndices(const T3DObject& Source, TCornerVertices& Corners, const std::vector<uint32_t>& DrawOrder,
+                  TSceneObject& Object) {
+  if (DrawOrder.empty()) {  // every face, in its own order
+    const size_t faceCount = Source.Faces.size();
+    if (Corners.Plain()) {
+      // A face is its three vertex indices, in corner order.
+      static_assert(sizeof(TFace3) == 3 * sizeof(uint32_t));
+      const auto* named = reinterpret_cast<const uint32_t*>(Source.Faces.data());
+      Object.Indices.assign(named, named + faceCount * 3);
+      return;
+    }
+    Object.Indices.resize(faceCount * 3);
+    for (size_t f = 0; f < faceCount; ++f) Corners.Face(f, &Object.Indices[f * 3]);
+    return;
+  }
+  Object.FacePlace.assign(Source.Faces.size(), TSceneObject::kNotDrawn);
+  Object.Indices.resize(DrawOrder.size() * 3);
+  for (size_t i = 0; i < DrawOrder.size(); ++i) {
+    Object.FacePlace[DrawOrder[i]] = static_cast<uint32_t>(i);
+    Corners.Face(DrawOrder[i], &Object.Indices[i * 3]);
+  }
 }
 
-// Faces in batches of several materials, or some not drawable: the corner
-// normals in face order first (zero for a face naming a missing vertex), then
-// the drawing arrays gathered from them and the vertices in drawing order.
-void WriteInDrawingOrder(const T3DObject& Source, TCornerNormals& Made, const std::vector<uint32_t>& DrawOrder,
-                         TSceneObject& Object) {
+// One object of the scene, from its source; reads only the model and the
+// scene's materials, writes only the object.
+void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::string_view, int32_t>& ByName,
+                 const T3DObject& Source, TSceneObject& Object) {
+  Object.Source = &Source;
+  Object.HasSmoothing = Source.HasSmoothing;
+  AssignFaceMaterials(Source, ByName, Object);
   const size_t faceCount = Source.Faces.size();
-  Object.CornerNormals.resize(faceCount * 3);
-  TVec3f* cornerNormals = Object.CornerNormals.data();
-  for (size_t f = 0; f < faceCount; ++f) {
-    if (Source.FaceInRange(Source.Faces[f])) Made.Face(f, cornerNormals + f * 3, f * 3);
-  }
-  Made.Finish({cornerNormals});
-
-  const size_t corners = DrawOrder.size() * 3;
-  Object.Normals.resize(corners);
-  Object.Positions.resize(corners);
-  Object.TexCoords.resize(corners);
-  Object.CornerVertex.resize(corners);
-  const TVec3f* vertices = Source.Vertices.data();
-  const TTexCoord2f* texCoords = Source.TexCoords.data();
-  const size_t texCoordCount = Source.TexCoords.size();
-  TVec3f* normals = Object.Normals.data();
-  TVec3f* positions = Object.Positions.data();
-  TTexCoord2f* uvs = Object.TexCoords.data();
-  uint32_t* cornerVertex = Object.CornerVertex.data();
-  for (size_t i = 0, at = 0; i < DrawOrder.size(); ++i, at += 3) {
-    const size_t f = DrawOrder[i];
-    const TFace3& face = Source.Faces[f];
-    const uint32_t named[3] = {face.A, face.B, face.C};
-    for (size_t k = 0; k < 3; ++k) {
-      const uint32_t v = named[k];
-      normals[at + k] = cornerNormals[f * 3 + k];
-      positions[at + k] = vertices[v];
-      uvs[at + k] = v < texCoordCount ? texCoords[v] : TTexCoord2f{};
-      cornerVertex[at + k] = v;
+  if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
+    Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
+  } else {
+    Object.Smoothing.assign(faceCount, 0);
+    if (Source.HasSmoothing) {
+      std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
     }
   }
+  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object);
+  const std::vector<uint32_t> drawOrder = PlanBatches(Scene, Source, Object);
+  // No drawing order with a batch: the faces' own order; no batch: nothing drawn.
+  if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);
 }
+
+// Below this many faces in all, starting threads costs more than it saves.
+constexpr size_t kFacesForThreads = 100000;
+constexpr unsigned kMostThreads = 4;
 
 }  // namespace
 
@@ -210,25 +210,32 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
   }
   const size_t objectCount = static_cast<size_t>(Model.ObjectCount());
   scene.Objects.resize(objectCount);
-  for (size_t i = 0; i < objectCount; ++i) {
-    const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
-    TSceneObject& object = scene.Objects[i];
-    object.Source = &source;
-    object.HasSmoothing = source.HasSmoothing;
-    AssignFaceMaterials(source, byName, object);
-    object.Smoothing.assign(source.Faces.size(), 0);
-    if (source.HasSmoothing) {
-      const size_t n = std::min(source.SmoothingGroups.size(), source.Faces.size());
-      std::copy_n(source.SmoothingGroups.begin(), n, object.Smoothing.begin());
+  size_t faces = 0;
+  for (size_t i = 0; i < objectCount; ++i) faces += Model.Objects(static_cast<int32_t>(i))->Faces.size();
+  // Objects are independent of each other: a large model's are built on
+  // several threads, each taking the next object not yet taken.
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (size_t i = next++; i < objectCount; i = next++) {
+        BuildObject(scene, byName, *Model.Objects(static_cast<int32_t>(i)), scene.Objects[i]);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = objectCount;
     }
-    TCornerNormals made(source, object.HasSmoothing ? object.Smoothing.data() : nullptr);
-    const std::vector<uint32_t> drawOrder = PlanBatches(scene, source, object);
-    // No drawing order with a batch: the faces' own order.
-    if (drawOrder.empty() && !object.Batches.empty()) {
-      WriteInFaceOrder(source, made, object);
-    } else {
-      WriteInDrawingOrder(source, made, drawOrder, object);
-    }
-  }
+  };
+  const unsigned threads = faces >= kFacesForThreads
+                               ? std::min({std::max(std::thread::hardware_concurrency(), 1u), kMostThreads,
+                                           static_cast<unsigned>(std::min<size_t>(objectCount, kMostThreads))})
+                               : 1u;
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
   return scene;
 }

@@ -36,22 +36,40 @@ struct TSceneMaterial {
 
 struct TSceneBatch {
   int32_t Material = -1;     // index into TAuthoredScene::Materials, -1 = DefaultMaterial
-  uint32_t FirstCorner = 0;  // range in the object's corner arrays (3 corners a face)
+  uint32_t FirstCorner = 0;  // range in the object's Indices (3 corners a face)
   uint32_t CornerCount = 0;
 };
 
+// An object drawn with indexed vertex arrays. Its drawing vertices are the
+// object's own vertices, at their own indices, followed by a vertex of its own
+// for each other normal a vertex takes at some corner (where smoothing groups
+// meet, and at flat faces). Most objects need none: then the arrays are the
+// object's vertices with their smooth normals, and the indices its faces.
 struct TSceneObject {
+  static constexpr uint32_t kNotDrawn = 0xFFFFFFFFu;
+
   const T3DObject* Source = nullptr;  // borrowed from the model
   bool HasSmoothing = false;
   std::vector<int32_t> FaceMaterial;  // per face of Source: material index or -1
   std::vector<uint32_t> Smoothing;    // per face, 0 where no smoothing chunk
-  std::vector<TVec3f> CornerNormals;  // 3 per face of Source, face order (unit length)
-  // Drawing arrays: corners of drawable faces grouped by batch, in drawing order.
+  // Drawing vertices: position, unit normal, texture coordinates ((0,0) where
+  // the object has none for the vertex).
   std::vector<TVec3f> Positions, Normals;
-  std::vector<TTexCoord2f> TexCoords;  // (0,0) where the object has none for a corner
-  std::vector<uint32_t> CornerVertex;  // the vertex index each corner came from
-  std::vector<TSceneBatch> Batches;    // opaque batches first, then transparent
-  size_t OpaqueBatches = 0;            // how many of Batches are opaque
+  std::vector<TTexCoord2f> TexCoords;
+  std::vector<uint32_t> SplitFrom;  // the object's vertex each added vertex repeats, in order
+  // The drawing vertex of every corner of the drawn faces, grouped by batch.
+  std::vector<uint32_t> Indices;
+  // Per face of Source, its place among the drawn faces (Indices[3 * place]
+  // on), or kNotDrawn for a face naming a vertex the object lacks. Empty when
+  // every face is drawn in its own order.
+  std::vector<uint32_t> FacePlace;
+  std::vector<TSceneBatch> Batches;  // opaque batches first, then transparent
+  size_t OpaqueBatches = 0;          // how many of Batches are opaque
+
+  // The normal of corner K (0..2) of face F of Source; zero for a face not drawn.
+  TVec3f CornerNormal(size_t F, size_t K) const;
+  // The object's vertex a drawing vertex was made from.
+  uint32_t SourceVertex(uint32_t DrawingVertex) const;
 };
 
 class TAuthoredScene {

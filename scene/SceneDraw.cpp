@@ -1,6 +1,6 @@
-// Drawing the authored scene with OpenGL 1.1 vertex arrays: one draw call per
-// material batch, every object's opaque batches first, then the transparent
-// ones blended over them with depth writes off.
+// Drawing the authored scene with OpenGL 1.1 indexed vertex arrays: one draw
+// call per material batch, every object's opaque batches first, then the
+// transparent ones blended over them with depth writes off.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -80,7 +80,8 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
         glEnable(GL_CULL_FACE);
       }
     }
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.FirstCorner), static_cast<GLsizei>(batch.CornerCount));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.CornerCount), GL_UNSIGNED_INT,
+                   Object.Indices.data() + batch.FirstCorner);
   }
   glPopName();
   Object.Source->Transforms->Pop();

@@ -210,6 +210,41 @@ TEST_F(Export, IndicesAreSixteenBitsWhileEveryIndexStaysBelow65535) {
   }
 }
 
+// A large buffer's container is put together in room kept in front of it:
+// the JSON chunk is padded with spaces to fill that room, and the file must
+// still read back whole. A small one's JSON is padded to 4 bytes only.
+TEST_F(Export, TheJsonChunkIsPaddedWithSpacesOnlyInFrontOfALargeBuffer) {
+  struct TRow {
+    uint16_t Vertices;
+    bool Padded;
+  } rows[] = {{65535, true}, {3, false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Vertices);
+    Files.Add("m.3ds", Strip(row.Vertices));
+    TConversion conversion;
+    std::string error;
+    ASSERT_TRUE(ConvertModel("m.3ds", {true, "m"}, conversion, error)) << error;
+    const std::vector<uint8_t>& glb = conversion.Files.at(0).Bytes;
+    ASSERT_GE(glb.size(), 28u);
+    const auto u32 = [&](size_t At) {
+      return uint32_t{glb[At]} | uint32_t{glb[At + 1]} << 8 | uint32_t{glb[At + 2]} << 16 | uint32_t{glb[At + 3]} << 24;
+    };
+    EXPECT_EQ(u32(8), glb.size());
+    const uint32_t jsonLength = u32(12);
+    ASSERT_EQ(jsonLength % 4, 0u);
+    ASSERT_LE(28u + jsonLength, glb.size());
+    EXPECT_EQ(u32(20 + jsonLength + 4), 0x004E4942u) << "the binary chunk follows the JSON";
+    EXPECT_EQ(u32(20 + jsonLength), glb.size() - 28 - jsonLength);
+    const std::string json(glb.begin() + 20, glb.begin() + 20 + jsonLength);
+    const size_t end = json.find_last_not_of(' ') + 1;
+    EXPECT_EQ(json[end - 1], '}');
+    EXPECT_EQ(jsonLength - end >= 4, row.Padded) << jsonLength - end << " spaces";
+    tinygltf::Model model;
+    ASSERT_TRUE(glbcheck::Parse(glb, model, error)) << error;
+    glbcheck::ExpectSound(model);
+  }
+}
+
 TEST_F(Export, DamagedGeometryNeverGivesAnInvalidAccessor) {
   const float nan = std::nanf("");
   tinygltf::Model model;

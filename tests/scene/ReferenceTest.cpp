@@ -149,7 +149,7 @@ TEST_F(RealFiles, FaceMaterialsSmoothingAndNormalsAgreeWithLib3dsAndTheDefinitio
       const std::vector<TExpectedCorner> expected = ExpectedCorners(source, object.Smoothing, object.HasSmoothing);
       for (size_t c = 0; c < expected.size(); ++c) {
         if (!expected[c].Comparable) continue;
-        EXPECT_TRUE(NearVec(object.CornerNormals[c], expected[c].Normal, 1e-4)) << "corner " << c;
+        EXPECT_TRUE(NearVec(object.CornerNormal(c / 3, c % 3), expected[c].Normal, 1e-4)) << "corner " << c;
         ++cornersCompared;
       }
     }

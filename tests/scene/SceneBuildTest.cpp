@@ -1,8 +1,10 @@
 // The authored scene built from byte fixtures: corner normals by smoothing
-// group, each face's material, batches and their corner arrays, and the
+// group, each face's material, batches and their indexed arrays, and the
 // OpenGL calls that draw them, recorded.
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 #include "ModelFixtures.h"
 #include "GlRecorder.h"
@@ -60,7 +62,8 @@ TEST_F(SceneBuild, CornerNormalsFollowSmoothingGroups) {
     const TSceneObject& object = Scene.Objects.at(0);
     EXPECT_TRUE(object.HasSmoothing);
     EXPECT_EQ(object.Smoothing, row.Bits);
-    ASSERT_EQ(object.CornerNormals.size(), row.Faces.size() * 3);
+    const std::vector<TVec3f> cornerNormals = CornerNormals(object);
+    ASSERT_EQ(cornerNormals.size(), row.Faces.size() * 3);
     std::vector<TDouble3> faceNormals;
     for (const TFace3& face : source.Faces) {
       faceNormals.push_back(FaceNormal(source.Vertices[face.A], source.Vertices[face.B], source.Vertices[face.C]));
@@ -71,17 +74,35 @@ TEST_F(SceneBuild, CornerNormalsFollowSmoothingGroups) {
         for (const int g : row.Sums[f][k]) {
           sum = {sum.X + faceNormals[g].X, sum.Y + faceNormals[g].Y, sum.Z + faceNormals[g].Z};
         }
-        EXPECT_TRUE(NearVec(object.CornerNormals[f * 3 + k], Unit(sum), 1e-6)) << "face " << f << " corner " << k;
+        EXPECT_TRUE(NearVec(cornerNormals[f * 3 + k], Unit(sum), 1e-6)) << "face " << f << " corner " << k;
       }
     }
     // Without the loader's normals to take, the same normals are made here.
     Model.Objects(0)->Normals.clear();
     const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
-    for (size_t c = 0; c < object.CornerNormals.size(); ++c) {
-      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].X, object.CornerNormals[c].X) << "corner " << c;
-      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Y, object.CornerNormals[c].Y) << "corner " << c;
-      EXPECT_EQ(rebuilt.Objects[0].CornerNormals[c].Z, object.CornerNormals[c].Z) << "corner " << c;
+    const std::vector<TVec3f> made = CornerNormals(rebuilt.Objects[0]);
+    for (size_t c = 0; c < cornerNormals.size(); ++c) {
+      EXPECT_EQ(made[c].X, cornerNormals[c].X) << "corner " << c;
+      EXPECT_EQ(made[c].Y, cornerNormals[c].Y) << "corner " << c;
+      EXPECT_EQ(made[c].Z, cornerNormals[c].Z) << "corner " << c;
     }
+    // Corners at one vertex with equal normals share a drawing vertex; every
+    // drawing vertex repeats the position of the vertex it was made from.
+    std::set<std::pair<uint32_t, std::tuple<float, float, float>>> distinct;
+    for (size_t f = 0; f < row.Faces.size(); ++f) {
+      const uint32_t named[3] = {source.Faces[f].A, source.Faces[f].B, source.Faces[f].C};
+      for (size_t k = 0; k < 3; ++k) {
+        const TVec3f& n = cornerNormals[f * 3 + k];
+        distinct.insert({named[k], {n.X, n.Y, n.Z}});
+        const uint32_t drawn = object.Indices.at(f * 3 + k);
+        EXPECT_EQ(object.SourceVertex(drawn), named[k]);
+        EXPECT_EQ(object.Positions.at(drawn).X, source.Vertices[named[k]].X);
+        EXPECT_EQ(object.Positions.at(drawn).Y, source.Vertices[named[k]].Y);
+      }
+    }
+    EXPECT_EQ(object.Positions.size(), source.Vertices.size() + object.SplitFrom.size());
+    std::set<uint32_t> used(object.Indices.begin(), object.Indices.end());
+    EXPECT_EQ(used.size(), distinct.size());
   }
 }
 
@@ -94,7 +115,7 @@ TEST_F(SceneBuild, WithoutASmoothingChunkCornersTakeTheLoadersNormals) {
   for (size_t f = 0; f < source.Faces.size(); ++f) {
     const uint32_t corners[3] = {source.Faces[f].A, source.Faces[f].B, source.Faces[f].C};
     for (size_t k = 0; k < 3; ++k) {
-      const TVec3f& seen = object.CornerNormals[f * 3 + k];
+      const TVec3f seen = object.CornerNormal(f, k);
       const TVec3f& loader = source.Normals[corners[k]];
       EXPECT_EQ(seen.X, loader.X);
       EXPECT_EQ(seen.Y, loader.Y);
@@ -106,10 +127,10 @@ TEST_F(SceneBuild, WithoutASmoothingChunkCornersTakeTheLoadersNormals) {
 TEST_F(SceneBuild, WithoutTheLoadersNormalsTheSameNormalsAreMadeHere) {
   // An object filled by hand has no normals of the loader's to take.
   LoadAndBuild(Model3ds({MeshObject("o", kFold, {2, 0, 1, 0, 3, 1, 0, 2, 6}, {})}));
-  const std::vector<TVec3f> loaders = Scene.Objects.at(0).CornerNormals;
+  const std::vector<TVec3f> loaders = CornerNormals(Scene.Objects.at(0));
   Model.Objects(0)->Normals.clear();
   const TAuthoredScene rebuilt = TAuthoredScene::Build(Model);
-  const std::vector<TVec3f>& made = rebuilt.Objects.at(0).CornerNormals;
+  const std::vector<TVec3f> made = CornerNormals(rebuilt.Objects.at(0));
   ASSERT_EQ(made.size(), loaders.size());
   for (size_t c = 0; c < made.size(); ++c) {
     EXPECT_EQ(made[c].X, loaders[c].X) << "corner " << c;
@@ -125,9 +146,9 @@ TEST_F(SceneBuild, OneSmoothingGroupForAllGivesTheLoadersNormalsBitForBit) {
   for (size_t f = 0; f < source.Faces.size(); ++f) {
     const uint32_t corners[3] = {source.Faces[f].A, source.Faces[f].B, source.Faces[f].C};
     for (size_t k = 0; k < 3; ++k) {
-      EXPECT_EQ(object.CornerNormals[f * 3 + k].X, source.Normals[corners[k]].X);
-      EXPECT_EQ(object.CornerNormals[f * 3 + k].Y, source.Normals[corners[k]].Y);
-      EXPECT_EQ(object.CornerNormals[f * 3 + k].Z, source.Normals[corners[k]].Z);
+      EXPECT_EQ(object.CornerNormal(f, k).X, source.Normals[corners[k]].X);
+      EXPECT_EQ(object.CornerNormal(f, k).Y, source.Normals[corners[k]].Y);
+      EXPECT_EQ(object.CornerNormal(f, k).Z, source.Normals[corners[k]].Z);
     }
   }
 }
@@ -184,20 +205,57 @@ TEST_F(SceneBuild, BatchesPutOpaqueFirstAndLeaveOutFacesWithoutVertices) {
     first += corners[b];
   }
   EXPECT_EQ(object.OpaqueBatches, 3u);
-  // The corner arrays: the default batch holds faces 2 and 3, in face order.
-  EXPECT_EQ(object.CornerVertex, (std::vector<uint32_t>{0, 1, 2, 0, 1, 3, 1, 2, 3, 0, 1, 2, 0, 2, 3}));
-  ASSERT_EQ(object.Positions.size(), 15u);
-  ASSERT_EQ(object.Normals.size(), 15u);
-  ASSERT_EQ(object.TexCoords.size(), 15u);
-  const size_t faceOfCorner[] = {0, 0, 0, 2, 2, 2, 3, 3, 3, 4, 4, 4, 1, 1, 1};
-  for (size_t c = 0; c < 15; ++c) {
-    const TVec3f& position = source.Vertices[object.CornerVertex[c]];
-    EXPECT_EQ(object.Positions[c].X, position.X);
-    EXPECT_EQ(object.Positions[c].Y, position.Y);
-    EXPECT_EQ(object.Positions[c].Z, position.Z);
-    const TVec3f& normal = object.CornerNormals[faceOfCorner[c] * 3 + c % 3];
-    EXPECT_EQ(object.Normals[c].Z, normal.Z);
-    EXPECT_EQ(object.TexCoords[c].U, 0.0f) << "no texture coordinates: (0, 0)";
+  // The indices: the default batch holds faces 2 and 3, in face order. No
+  // smoothing chunk: every corner is drawn as its own vertex.
+  EXPECT_EQ(object.Indices, (std::vector<uint32_t>{0, 1, 2, 0, 1, 3, 1, 2, 3, 0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(object.FacePlace, (std::vector<uint32_t>{0, 4, 1, 2, 3, TSceneObject::kNotDrawn}));
+  EXPECT_TRUE(object.SplitFrom.empty());
+  ASSERT_EQ(object.Positions.size(), 4u);
+  ASSERT_EQ(object.Normals.size(), 4u);
+  ASSERT_EQ(object.TexCoords.size(), 4u);
+  for (size_t v = 0; v < 4; ++v) {
+    EXPECT_EQ(object.Positions[v].X, source.Vertices[v].X);
+    EXPECT_EQ(object.Positions[v].Y, source.Vertices[v].Y);
+    EXPECT_EQ(object.Normals[v].Z, source.Normals[v].Z);
+    EXPECT_EQ(object.TexCoords[v].U, 0.0f) << "no texture coordinates: (0, 0)";
+  }
+  EXPECT_EQ(object.CornerNormal(5, 0).Z, 0.0f) << "a face not drawn";
+  EXPECT_EQ(object.CornerNormal(1, 2).Z, source.Normals[3].Z);
+}
+
+// A large model's objects are built side by side on several threads: each
+// must come out exactly as the same object built alone.
+TEST_F(SceneBuild, ALargeModelsObjectsEqualTheSameObjectsBuiltAlone) {
+  // A 256 x 129 grid, 65280 faces: smoothing bits change every 4096 faces
+  // and every 97th face is flat, so vertices of their own are added.
+  std::vector<float> xyz;
+  std::vector<uint16_t> faces;
+  std::vector<uint32_t> bits;
+  const int columns = 256, rows = 129;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) xyz.insert(xyz.end(), {float(c), float((r * 7 + c * 3) % 5), float(r)});
+  }
+  for (int r = 0; r + 1 < rows; ++r) {
+    for (int c = 0; c + 1 < columns; ++c) {
+      const auto at = [&](int R, int C) { return static_cast<uint16_t>(R * columns + C); };
+      faces.insert(faces.end(), {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+    }
+  }
+  for (size_t f = 0; f < faces.size() / 3; ++f) bits.push_back(f % 97 == 0 ? 0 : 1u << (f / 4096 % 32));
+  const Bytes object = MeshObject("grid", xyz, faces, {Smoothing(bits)});
+  LoadAndBuild(Model3ds({object}));
+  const TSceneObject alone = Scene.Objects.at(0);
+  ASSERT_FALSE(alone.SplitFrom.empty());
+  LoadAndBuild(Model3ds({object, object, object}));
+  ASSERT_EQ(Scene.Objects.size(), 3u);
+  for (const TSceneObject& built : Scene.Objects) {
+    EXPECT_EQ(built.Indices, alone.Indices);
+    EXPECT_EQ(built.SplitFrom, alone.SplitFrom);
+    ASSERT_EQ(built.Normals.size(), alone.Normals.size());
+    EXPECT_EQ(std::memcmp(built.Normals.data(), alone.Normals.data(), alone.Normals.size() * sizeof(TVec3f)), 0);
+    EXPECT_EQ(std::memcmp(built.Positions.data(), alone.Positions.data(), alone.Positions.size() * sizeof(TVec3f)), 0);
+    ASSERT_EQ(built.Batches.size(), 1u);
+    EXPECT_EQ(built.Batches[0].CornerCount, faces.size());
   }
 }
 
@@ -207,7 +265,7 @@ TEST_F(SceneBuild, AnEmptyModelBuildsAndDrawsNothing) {
   EXPECT_TRUE(scene.Materials.empty());
   scene.Draw();
   EXPECT_EQ(std::count_if(glrecord::Calls().begin(), glrecord::Calls().end(),
-                          [](const std::string& call) { return call.rfind("glDrawArrays", 0) == 0; }),
+                          [](const std::string& call) { return call.rfind("glDrawElements", 0) == 0; }),
             0);
 }
 
@@ -227,11 +285,11 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   glrecord::Reset();
   Scene.Draw();
   const std::vector<std::string>& calls = glrecord::Calls();
-  const size_t draw1 = Find(calls, "glDrawArrays(GL_TRIANGLES, 0, 3)");
-  const size_t draw2 = Find(calls, "glDrawArrays(GL_TRIANGLES, 0, 3)", draw1 + 1);
+  const size_t draw1 = Find(calls, "glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, [1, 3, 2])");
+  const size_t draw2 = Find(calls, "glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, [0, 1, 2])", draw1 + 1);
   const size_t blend = Find(calls, "glEnable(GL_BLEND)");
   const size_t depthOff = Find(calls, "glDepthMask(0)");
-  const size_t draw3 = Find(calls, "glDrawArrays(GL_TRIANGLES, 3, 3)");
+  const size_t draw3 = Find(calls, "glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, [0, 1, 2])", draw2 + 1);
   const size_t depthOn = Find(calls, "glDepthMask(1)");
   ASSERT_LT(depthOn, calls.size());
   EXPECT_LT(draw1, draw2);
@@ -245,7 +303,7 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   EXPECT_EQ(Find(calls, "glEnable(GL_CULL_FACE)"), cull) << "opaque batches are not culled";
   EXPECT_LT(Find(calls, "glDisable(GL_CULL_FACE)", draw3), depthOn);
   EXPECT_EQ(Find(calls, "glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)"), blend + 1);
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glDrawArrays", 0) == 0; }),
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glDrawElements", 0) == 0; }),
             3);
   EXPECT_EQ(Find(calls, "glBegin"), calls.size()) << "no immediate mode";
   EXPECT_EQ(Find(calls, "glVertex3f"), calls.size());
@@ -254,8 +312,8 @@ TEST_F(SceneBuild, DrawsOneCallPerBatchOpaqueObjectsFirstThenBlended) {
   EXPECT_EQ(calls.at(glass), "glMaterialfv(GL_FRONT, GL_DIFFUSE, [0, 0, 0, 0.5])");
   // No texture: no texture coordinates fetched.
   EXPECT_EQ(Find(calls, "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"), calls.size());
-  // The corners drawn are the arrays' own: 9 of them, the red face of the
-  // first object first.
+  // The corners drawn are the arrays' own, through the indices: 9 of them,
+  // the red face of the first object first.
   const auto& corners = glrecord::ArrayCorners();
   ASSERT_EQ(corners.size(), 9u);
   EXPECT_EQ(corners[0].Position[0], 1.0f);
@@ -284,7 +342,7 @@ TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
   EXPECT_LT(Find(calls, "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE", twoSided), calls.size());
   const size_t clamp = Find(calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP)", twoSided);
   const size_t matrix = Find(calls, "glMatrixMode(GL_TEXTURE)", clamp);
-  const size_t draw1 = Find(calls, "glDrawArrays", matrix);
+  const size_t draw1 = Find(calls, "glDrawElements", matrix);
   ASSERT_LT(draw1, calls.size());
   const std::vector<std::string> transform(calls.begin() + static_cast<long>(matrix), calls.begin() + static_cast<long>(draw1));
   EXPECT_EQ(transform, (std::vector<std::string>{"glMatrixMode(GL_TEXTURE)", "glLoadIdentity()", "glTranslatef(0.75, 0.5, 0)",
@@ -295,7 +353,7 @@ TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
   const size_t oneSided = Find(calls, "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)", draw1);
   const size_t repeat = Find(calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT)", oneSided);
   EXPECT_EQ(Find(calls, "glLoadIdentity()", repeat) + 1, Find(calls, "glMatrixMode(GL_MODELVIEW)", repeat));
-  EXPECT_LT(Find(calls, "glDrawArrays", repeat), calls.size());
+  EXPECT_LT(Find(calls, "glDrawElements", repeat), calls.size());
   // Drawing leaves the texture matrix and the light model as it found them.
   EXPECT_EQ(calls[calls.size() - 7], "glMatrixMode(GL_TEXTURE)");
   EXPECT_EQ(calls[calls.size() - 4], "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)");
@@ -306,7 +364,7 @@ TEST_F(SceneBuild, HiddenObjectsAreNotDrawn) {
   Model.Objects(0)->Visible = false;
   glrecord::Reset();
   Scene.Draw();
-  EXPECT_EQ(Find(glrecord::Calls(), "glDrawArrays"), glrecord::Calls().size());
+  EXPECT_EQ(Find(glrecord::Calls(), "glDrawElements"), glrecord::Calls().size());
 }
 
 }  // namespace

@@ -80,4 +80,14 @@ inline ::testing::AssertionResult NearVec(const TVec3f& Seen, const TDouble3& Wa
                                        << Wanted.X << ", " << Wanted.Y << ", " << Wanted.Z << ")";
 }
 
+// The normal of every face corner, 3 per face in face order (zero for a face
+// that is not drawn), as the scene's indices give them.
+inline std::vector<TVec3f> CornerNormals(const TSceneObject& Object) {
+  std::vector<TVec3f> normals;
+  for (size_t f = 0; f < Object.FaceMaterial.size(); ++f) {
+    for (size_t k = 0; k < 3; ++k) normals.push_back(Object.CornerNormal(f, k));
+  }
+  return normals;
+}
+
 }  // namespace scenefixtures

@@ -20,7 +20,7 @@ struct TState {
   int MatrixDepth = 0;
   int NameDepth = 0;
   bool Logging = true;
-  // Client arrays for glDrawArrays: pointer, components and stride in bytes.
+  // Client arrays for glDrawArrays and glDrawElements: pointer, components and stride in bytes.
   struct TArray {
     bool Enabled = false;
     const void* Pointer = nullptr;
@@ -103,7 +103,8 @@ std::string EnumName(unsigned Value) {
       {GL_TEXTURE_ENV, "GL_TEXTURE_ENV"}, {GL_TEXTURE_ENV_MODE, "GL_TEXTURE_ENV_MODE"},
       {GL_MODULATE, "GL_MODULATE"}, {GL_TEXTURE_MAG_FILTER, "GL_TEXTURE_MAG_FILTER"},
       {GL_TEXTURE_MIN_FILTER, "GL_TEXTURE_MIN_FILTER"}, {GL_LINEAR, "GL_LINEAR"},
-      {GL_RGB, "GL_RGB"}, {GL_RGBA, "GL_RGBA"}, {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"},
+      {GL_RGB, "GL_RGB"}, {GL_RGBA, "GL_RGBA"}, {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"}, {GL_UNSIGNED_INT, "GL_UNSIGNED_INT"},
+      {GL_UNSIGNED_SHORT, "GL_UNSIGNED_SHORT"},
       {GL_UNPACK_ALIGNMENT, "GL_UNPACK_ALIGNMENT"}, {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
       {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
       {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"}, {GL_NORMAL_ARRAY, "GL_NORMAL_ARRAY"},
@@ -267,6 +268,36 @@ void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poin
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   Log("glDrawArrays", {E(mode), Int(first), Int(count)});
   for (GLint i = first; i < first + count; ++i) {
+    glrecord::TArrayCorner corner;
+    ReadElement(State().Vertex, i, corner.Position, 3);
+    ReadElement(State().Normal, i, corner.Normal, 3);
+    ReadElement(State().TexCoord, i, corner.TexCoord, 2);
+    if (State().Logging) State().ArrayCorners.push_back(corner);
+  }
+}
+
+// The indices are logged as well (the first 30), since their place in
+// memory says nothing; every index is read, and so is every corner it names.
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+  std::string list = "[";
+  std::vector<GLint> read;
+  for (GLsizei i = 0; i < count; ++i) {
+    GLint index = 0;
+    if (type == GL_UNSIGNED_INT) {
+      GLuint value;
+      std::memcpy(&value, static_cast<const unsigned char*>(indices) + i * sizeof value, sizeof value);
+      index = static_cast<GLint>(value);
+    } else if (type == GL_UNSIGNED_SHORT) {
+      GLushort value;
+      std::memcpy(&value, static_cast<const unsigned char*>(indices) + i * sizeof value, sizeof value);
+      index = value;
+    }
+    read.push_back(index);
+    if (i < 30) list += (i > 0 ? ", " : "") + Int(index);
+  }
+  list += count > 30 ? ", ...]" : "]";
+  Log("glDrawElements", {E(mode), Int(count), E(type), list});
+  for (const GLint i : read) {
     glrecord::TArrayCorner corner;
     ReadElement(State().Vertex, i, corner.Position, 3);
     ReadElement(State().Normal, i, corner.Normal, 3);

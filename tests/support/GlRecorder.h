@@ -28,8 +28,8 @@ std::vector<TUpload>& Uploads();
 // Forgets all calls and uploads and resets the recorded state (texture names
 // start again at 1, unpack alignment 4, matrix depth 0).
 void Reset();
-// One corner that glDrawArrays took from the enabled client arrays (zeros
-// for an array that was not enabled).
+// One corner that glDrawArrays or glDrawElements took from the enabled client
+// arrays (zeros for an array that was not enabled).
 struct TArrayCorner {
   float Position[3] = {0, 0, 0};
   float Normal[3] = {0, 0, 0};

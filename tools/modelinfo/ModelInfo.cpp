@@ -181,9 +181,9 @@ void WriteSceneObject(TJsonWriter& Json, const TAuthoredScene& Scene, const TSce
   Json.EndArray();
   Json.Key("corner_normals");
   Json.BeginArray();
-  for (size_t corner = 0; corner + 2 < Object.CornerNormals.size(); corner += 3) {
+  for (size_t face = 0; face < Object.FaceMaterial.size(); ++face) {
     Json.BeginArray();
-    for (size_t k = 0; k < 3; ++k) WriteVec(Json, Object.CornerNormals[corner + k]);
+    for (size_t k = 0; k < 3; ++k) WriteVec(Json, Object.CornerNormal(face, k));
     Json.EndArray();
   }
   Json.EndArray();

@@ -1,0 +1,87 @@
+// Normals per face corner by smoothing group: the corner of face f at vertex
+// index v gets the normalised sum of the (unnormalised, so area-weighted)
+// normals of every face that names v and shares a smoothing bit with f. A
+// face without bits is flat. Vertices are told apart by index, never by
+// position.
+//
+// The scene draws with indexed arrays, so each corner is given a drawing
+// vertex rather than a normal of its own. Most vertices are named only by
+// faces of one and the same set of bits: all their corners share one normal,
+// the vertex's sum over those faces, which is the loader's own smooth normal,
+// and they are drawn as the vertex itself. Only at vertices where faces of
+// different sets meet ("mixed" vertices) and at flat faces does a corner need
+// a normal of its own; corners there with equal normals share a vertex.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "AuthoredScene.h"
+
+class TCornerVertices {
+ public:
+  // Fills the object's drawing arrays with its own vertices and their smooth
+  // normals. With Smoothing null the whole object is one group, and every
+  // corner is its own vertex with the loader's normal. Source and Smoothing
+  // must outlive this; Out's drawing arrays grow as corners need vertices.
+  TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out);
+
+  // True when every corner is drawn as its own vertex.
+  bool Plain() const { return IsPlain; }
+
+  // Writes the drawing vertices of face F's three corners to Out. F must name
+  // only vertices the object has; faces may come in any order.
+  void Face(size_t F, uint32_t* Out) {
+    const TFace3& face = Faces[F];
+    const uint32_t mask = Masks != nullptr ? Masks[F] : ~0u;
+    if (IsPlain || (mask != 0 && !IsMixed(face.A) && !IsMixed(face.B) && !IsMixed(face.C))) {
+      Out[0] = face.A;
+      Out[1] = face.B;
+      Out[2] = face.C;
+      return;
+    }
+    SplitFace(face, mask, Out);
+  }
+
+ private:
+  static constexpr uint32_t kNotMixed = ~0u;
+  static constexpr uint32_t kEnd = ~0u;
+  static constexpr uint32_t kUnclaimed = ~0u - 1;
+
+  // The faces with one set of bits around a mixed vertex: their normals'
+  // sum and count, and the drawing vertex of corners of such faces there.
+  struct TBitsAround {
+    uint32_t Mask;
+    int32_t Count;
+    TVec3f Sum;
+    uint32_t Next;  // the next set around the same mixed vertex, or kEnd
+    uint32_t Vertex;
+  };
+
+  bool IsMixed(uint32_t V) const { return MixedNumber[V] != kNotMixed; }
+  void FindMixed(const T3DObject& Source);
+  void SumBitsAround(const T3DObject& Source);
+  void PlaceBitsAround();
+  void MakeVertexNormals(const T3DObject& Source, std::vector<TVec3f>& Sums) const;
+  void SplitFace(const TFace3& Face, uint32_t Mask, uint32_t* Out);
+  uint32_t MixedCorner(uint32_t V, uint32_t Mask) const;
+  uint32_t Place(uint32_t V, const TVec3f& Normal);
+
+  const TFace3* Faces;
+  const TVec3f* Vertices;
+  const uint32_t* Masks;  // per face, or null: every face in every group
+  TSceneObject& Object;
+  bool IsPlain = true;
+  size_t FlatFaces = 0;  // drawn faces without bits
+  uint32_t MixedCount = 0;
+  std::vector<uint32_t> MixedNumber;  // per vertex: its number among the mixed, or kNotMixed
+  std::vector<uint32_t> MixedVertex;  // per mixed vertex: the vertex
+  // Per mixed vertex, its first set of bits in BitsAround (kEnd for none).
+  std::vector<uint32_t> FirstBits;
+  std::vector<TBitsAround> BitsAround;
+  // Per drawing vertex, the next one made from the same vertex of the object
+  // (kEnd for the last); kUnclaimed for a vertex whose own slot no corner has
+  // taken yet.
+  std::vector<uint32_t> Next;
+};
