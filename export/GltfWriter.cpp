@@ -6,10 +6,13 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -22,6 +25,10 @@ constexpr uint64_t kMaxGlbBytes = 0xFFFFFFF0u;
 // that room kept in front of it: the JSON is then padded with spaces to fill
 // it (at most 1/32 of the file), rather than the whole buffer moved behind it.
 constexpr size_t kFrontRoomShare = 32;
+// Scenes with this many corners in objects that may go in whole have them
+// checked by helper threads (at most this many) ahead of the copying.
+constexpr size_t kCornersForHelpers = 300000;
+constexpr unsigned kMostHelpers = 2;
 
 // Names in 3DS files are bytes of a Windows code page, JSON text is UTF-8:
 // bytes are read as Latin-1, and NUL bytes (kept from damaged names) dropped.
@@ -104,6 +111,45 @@ struct TPrimitiveArrays {
   }
 };
 
+// An object that goes into the document as it stands: drawn as one batch
+// whose faces use every drawing vertex, each at a finite point with a unit
+// normal. Its positions' bounds come with the answer.
+struct TWholeCheck {
+  bool Whole = false;
+  TVec3f Lowest{}, Highest{};
+};
+
+bool IsOneWholeBatch(const TSceneObject& Object) {
+  return Object.Batches.size() == 1 && Object.Batches[0].FirstCorner == 0 &&
+         Object.Batches[0].CornerCount == Object.Indices.size();
+}
+
+// Used is scratch: a flag per drawing vertex.
+TWholeCheck CheckWhole(const TSceneObject& Object, std::vector<uint8_t>& Used) {
+  const size_t count = Object.Positions.size();
+  if (!IsOneWholeBatch(Object) || count == 0 || count > 0xFFFFFFFEu || Object.Normals.size() != count ||
+      Object.TexCoords.size() != count || Object.Indices.size() > 0xFFFFFFFFu) {
+    return {};
+  }
+  Used.assign(count, 0);
+  uint8_t* used = Used.data();
+  for (const uint32_t v : Object.Indices) {
+    if (v >= count) return {};
+    used[v] = 1;
+  }
+  if (std::find(Used.begin(), Used.end(), uint8_t{0}) != Used.end()) return {};
+  const TVec3f* positions = Object.Positions.data();
+  const TVec3f* normals = Object.Normals.data();
+  TWholeCheck check{true, positions[0], positions[0]};
+  for (size_t v = 0; v < count; ++v) {
+    const TVec3f& p = positions[v];
+    if (!Finite(p) || !IsUnit(normals[v])) return {};
+    check.Lowest = {std::min(check.Lowest.X, p.X), std::min(check.Lowest.Y, p.Y), std::min(check.Lowest.Z, p.Z)};
+    check.Highest = {std::max(check.Highest.X, p.X), std::max(check.Highest.Y, p.Y), std::max(check.Highest.Z, p.Z)};
+  }
+  return check;
+}
+
 // A primitive's buffer views, once written, and what its accessors say.
 struct TPrimitiveViews {
   int Position = -1, Normal = -1, TexCoord = -1, Index = -1;
@@ -131,7 +177,8 @@ class TDocument {
  private:
   int AddView(const void* Data, size_t Size, int Target);
   int AddAccessor(int View, int ComponentType, int Type, size_t Count);
-  bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh);
+  bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
+                    tinygltf::Mesh& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
   int TextureFor(uint32_t TextureId);
   void AddMapTransform(const TMapTransform& Map, tinygltf::TextureInfo& Info);
@@ -153,7 +200,8 @@ class TDocument {
     uint32_t Local = kNone;
   };
   void GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured);
-  bool WholeObject(const TSceneObject& Object, int Material, bool Textured, tinygltf::Mesh& Mesh);
+  void WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
+                   tinygltf::Mesh& Mesh);
   void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views);
   void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, tinygltf::Mesh& Mesh);
   void WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh);
@@ -211,13 +259,46 @@ void TDocument::Build() {
   Bin.resize(FrontRoom);
   Model.asset.version = "2.0";
   Model.asset.generator = "convert3ds";
-  tinygltf::Scene scene;
+  // Which objects go in whole is found ahead of the copying: for a large
+  // scene by helper threads, object by object in order, while this thread
+  // copies the objects already checked.
+  const size_t objectCount = Scene.Objects.size();
+  std::vector<TWholeCheck> checks(objectCount);
+  std::vector<std::atomic<bool>> checked(objectCount);
+  std::atomic<size_t> next{0};
+  const auto checkAhead = [&] {
+    std::vector<uint8_t> used;
+    for (size_t i = next++; i < objectCount; i = next++) {
+      try {
+        checks[i] = CheckWhole(Scene.Objects[i], used);
+      } catch (const std::bad_alloc&) {
+        checks[i] = {};  // copied vertex by vertex instead
+      }
+      checked[i].store(true, std::memory_order_release);
+      checked[i].notify_all();
+    }
+  };
+  size_t wholeCorners = 0;
   for (const TSceneObject& object : Scene.Objects) {
+    if (IsOneWholeBatch(object)) wholeCorners += object.Indices.size();
+  }
+  const unsigned helpers =
+      wholeCorners >= kCornersForHelpers ? std::clamp(std::thread::hardware_concurrency(), 2u, kMostHelpers + 1) - 1 : 0;
+  std::vector<std::jthread> pool;  // joined on leaving, also by an exception
+  for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(checkAhead);
+  tinygltf::Scene scene;
+  for (size_t i = 0; i < objectCount; ++i) {
+    const TSceneObject& object = Scene.Objects[i];
+    if (helpers > 0) {
+      checked[i].wait(false, std::memory_order_acquire);
+    } else {
+      checks[i] = CheckWhole(object, Used);
+    }
     tinygltf::Node node;
     node.name = object.Source != nullptr ? Utf8(object.Source->Name) : std::string();
     tinygltf::Mesh mesh;
     mesh.name = node.name;
-    for (const TSceneBatch& batch : object.Batches) AddPrimitive(object, batch, mesh);
+    for (const TSceneBatch& batch : object.Batches) AddPrimitive(object, batch, checks[i], mesh);
     if (!mesh.primitives.empty()) {
       Model.meshes.push_back(std::move(mesh));
       node.mesh = static_cast<int>(Model.meshes.size() - 1);
@@ -233,70 +314,36 @@ void TDocument::Build() {
   }
 }
 
-bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, tinygltf::Mesh& Mesh) {
+bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
+                             tinygltf::Mesh& Mesh) {
   const size_t cornerTotal = Object.Indices.size();
   const size_t first = std::min<size_t>(Batch.FirstCorner, cornerTotal);
   const size_t end = first + std::min<size_t>(Batch.CornerCount / 3 * 3, (cornerTotal - first) / 3 * 3);
   const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
   const int material = MaterialFor(Batch.Material, hasTexCoords);
   const bool textured = Model.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index >= 0;
-  const bool whole = first == 0 && end == cornerTotal && Object.Batches.size() == 1;
-  if (whole && WholeObject(Object, material, textured, Mesh)) return true;
+  if (Check.Whole) {
+    WholeObject(Object, Check, material, textured, Mesh);
+    return true;
+  }
   GatherVertices(Object, first, end, textured);
   if (Arrays.IndexCount == 0) return false;
   WriteArrays(material, textured, Mesh);
   return true;
 }
 
-// The usual object, drawn as one batch whose faces use every drawing vertex,
-// each at a finite point with a unit normal: its arrays and indices go into
-// the buffer as they stand (texture coordinates flipped), and are checked
-// there, where they were just written, rather than read twice from the
-// scene. False, with nothing left written, for any other object.
-bool TDocument::WholeObject(const TSceneObject& Object, int Material, bool Textured, tinygltf::Mesh& Mesh) {
+// An object found whole (CheckWhole): its arrays and indices go into the
+// buffer as they stand, texture coordinates flipped there.
+void TDocument::WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
+                            tinygltf::Mesh& Mesh) {
   const size_t count = Object.Positions.size();
-  const size_t indexCount = Object.Indices.size();
-  if (count == 0 || count > 0xFFFFFFFEu || Object.Normals.size() != count || Object.TexCoords.size() != count ||
-      indexCount > 0xFFFFFFFFu) {
-    return false;
-  }
-  Used.assign(count, 0);
-  uint8_t* used = Used.data();
-  for (const uint32_t v : Object.Indices) {
-    if (v >= count) return false;
-    used[v] = 1;
-  }
-  if (std::find(Used.begin(), Used.end(), uint8_t{0}) != Used.end()) return false;
-
-  const size_t binBefore = Bin.size(), viewsBefore = Model.bufferViews.size();
-  const auto undo = [&] {
-    Bin.resize(binBefore);
-    Model.bufferViews.resize(viewsBefore);
-    return false;
-  };
   TPrimitiveViews views;
   views.Count = static_cast<uint32_t>(count);
-  views.IndexCount = static_cast<uint32_t>(indexCount);
+  views.IndexCount = static_cast<uint32_t>(Object.Indices.size());
+  views.Lowest = Check.Lowest;
+  views.Highest = Check.Highest;
   views.Position = AddView(Object.Positions.data(), count * 12, kArrayBuffer);
-  const uint8_t* written = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
-  TVec3f lowest{}, highest{};
-  for (size_t v = 0; v < count; ++v) {
-    TVec3f p;
-    std::memcpy(&p, written + v * 12, 12);
-    if (!Finite(p)) return undo();
-    if (v == 0) lowest = highest = p;
-    lowest = {std::min(lowest.X, p.X), std::min(lowest.Y, p.Y), std::min(lowest.Z, p.Z)};
-    highest = {std::max(highest.X, p.X), std::max(highest.Y, p.Y), std::max(highest.Z, p.Z)};
-  }
-  views.Lowest = lowest;
-  views.Highest = highest;
   views.Normal = AddView(Object.Normals.data(), count * 12, kArrayBuffer);
-  written = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
-  for (size_t v = 0; v < count; ++v) {
-    TVec3f n;
-    std::memcpy(&n, written + v * 12, 12);
-    if (!IsUnit(n)) return undo();
-  }
   if (Textured) {
     views.TexCoord = AddView(Object.TexCoords.data(), count * 8, kArrayBuffer);
     uint8_t* uvs = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
@@ -309,7 +356,6 @@ bool TDocument::WholeObject(const TSceneObject& Object, int Material, bool Textu
   }
   AddIndices(Object.Indices.data(), views);
   AddPrimitiveOf(views, Material, Mesh);
-  return true;
 }
 
 // The faces of corners First..End of the object's indices into Arrays:

@@ -148,27 +148,28 @@ std::vector<uint32_t> PlanBatches(const TAuthoredScene& Scene, const T3DObject& 
 }
 
 // The drawing vertex of every corner of the drawn faces, in drawing order,
-// and where each face stands in it.
+// and where each face stands in it: the faces' own vertex indices, then the
+// corners drawn with vertices of their own.
 void WriteIndices(const T3DObject& Source, TCornerVertices& Corners, const std::vector<uint32_t>& DrawOrder,
                   TSceneObject& Object) {
+  // A face is its three vertex indices, in corner order.
+  static_assert(sizeof(TFace3) == 3 * sizeof(uint32_t));
+  const auto* named = reinterpret_cast<const uint32_t*>(Source.Faces.data());
   if (DrawOrder.empty()) {  // every face, in its own order
-    const size_t faceCount = Source.Faces.size();
-    if (Corners.Plain()) {
-      // A face is its three vertex indices, in corner order.
-      static_assert(sizeof(TFace3) == 3 * sizeof(uint32_t));
-      const auto* named = reinterpret_cast<const uint32_t*>(Source.Faces.data());
-      Object.Indices.assign(named, named + faceCount * 3);
-      return;
+    Object.Indices.assign(named, named + Source.Faces.size() * 3);
+  } else {
+    Object.FacePlace.assign(Source.Faces.size(), TSceneObject::kNotDrawn);
+    Object.Indices.resize(DrawOrder.size() * 3);
+    uint32_t* indices = Object.Indices.data();
+    for (size_t i = 0; i < DrawOrder.size(); ++i) {
+      const uint32_t f = DrawOrder[i];
+      Object.FacePlace[f] = static_cast<uint32_t>(i);
+      std::memcpy(indices + i * 3, named + size_t{f} * 3, 3 * sizeof(uint32_t));
     }
-    Object.Indices.resize(faceCount * 3);
-    for (size_t f = 0; f < faceCount; ++f) Corners.Face(f, &Object.Indices[f * 3]);
-    return;
   }
-  Object.FacePlace.assign(Source.Faces.size(), TSceneObject::kNotDrawn);
-  Object.Indices.resize(DrawOrder.size() * 3);
-  for (size_t i = 0; i < DrawOrder.size(); ++i) {
-    Object.FacePlace[DrawOrder[i]] = static_cast<uint32_t>(i);
-    Corners.Face(DrawOrder[i], &Object.Indices[i * 3]);
+  for (const uint32_t f : Corners.SplitFaces()) {
+    const size_t place = Object.FacePlace.empty() ? f : Object.FacePlace[f];
+    if (place != TSceneObject::kNotDrawn) Corners.SplitFace(f, &Object.Indices[place * 3]);
   }
 }
 

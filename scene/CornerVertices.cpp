@@ -115,15 +115,21 @@ void TCornerVertices::FindMixed(const T3DObject& Source) {
 }
 
 // Every face with bits adds its normal, once, to the set of its bits at
-// each distinct mixed vertex it names, in ascending face order.
+// each distinct mixed vertex it names, in ascending face order; such faces
+// and the flat ones are the faces to split.
 void TCornerVertices::SumBitsAround(const T3DObject& Source) {
   const size_t faceCount = Source.Faces.size();
   FirstBits.assign(MixedCount, kEnd);
   for (size_t f = 0; f < faceCount; ++f) {
     const TFace3& face = Faces[f];
     const uint32_t mask = Masks[f];
-    if (mask == 0 || !Source.FaceInRange(face)) continue;
+    if (!Source.FaceInRange(face)) continue;
+    if (mask == 0) {
+      FacesToSplit.push_back(static_cast<uint32_t>(f));
+      continue;
+    }
     if (!IsMixed(face.A) && !IsMixed(face.B) && !IsMixed(face.C)) continue;
+    FacesToSplit.push_back(static_cast<uint32_t>(f));
     const TVec3f normal = FaceNormal(Vertices, face);
     uint32_t named[3];
     const int n = DistinctCorners(face, named);
@@ -195,16 +201,18 @@ void TCornerVertices::MakeVertexNormals(const T3DObject& Source, std::vector<TVe
   }
 }
 
-void TCornerVertices::SplitFace(const TFace3& Face, uint32_t Mask, uint32_t* Out) {
-  const uint32_t corners[3] = {Face.A, Face.B, Face.C};
-  if (Mask == 0) {
-    const TVec3f flat = Normalised(FaceNormal(Vertices, Face), 1);
+void TCornerVertices::SplitFace(size_t F, uint32_t* Out) {
+  const TFace3& face = Faces[F];
+  const uint32_t mask = Masks[F];
+  const uint32_t corners[3] = {face.A, face.B, face.C};
+  if (mask == 0) {
+    const TVec3f flat = Normalised(FaceNormal(Vertices, face), 1);
     for (int k = 0; k < 3; ++k) Out[k] = Place(corners[k], flat);
     return;
   }
   for (int k = 0; k < 3; ++k) {
     const uint32_t v = corners[k];
-    Out[k] = IsMixed(v) ? MixedCorner(v, Mask) : v;
+    Out[k] = IsMixed(v) ? MixedCorner(v, mask) : v;
   }
 }
 

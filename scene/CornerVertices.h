@@ -30,19 +30,12 @@ class TCornerVertices {
   // True when every corner is drawn as its own vertex.
   bool Plain() const { return IsPlain; }
 
-  // Writes the drawing vertices of face F's three corners to Out. F must name
-  // only vertices the object has; faces may come in any order.
-  void Face(size_t F, uint32_t* Out) {
-    const TFace3& face = Faces[F];
-    const uint32_t mask = Masks != nullptr ? Masks[F] : ~0u;
-    if (IsPlain || (mask != 0 && !IsMixed(face.A) && !IsMixed(face.B) && !IsMixed(face.C))) {
-      Out[0] = face.A;
-      Out[1] = face.B;
-      Out[2] = face.C;
-      return;
-    }
-    SplitFace(face, mask, Out);
-  }
+  // The faces, ascending, with a corner not drawn as its own vertex: flat
+  // faces, and faces with bits at a mixed vertex. Every other corner is.
+  const std::vector<uint32_t>& SplitFaces() const { return FacesToSplit; }
+
+  // Writes the drawing vertices of the three corners of F, one of SplitFaces.
+  void SplitFace(size_t F, uint32_t* Out);
 
  private:
   static constexpr uint32_t kNotMixed = ~0u;
@@ -64,7 +57,6 @@ class TCornerVertices {
   void SumBitsAround(const T3DObject& Source);
   void PlaceBitsAround();
   void MakeVertexNormals(const T3DObject& Source, std::vector<TVec3f>& Sums) const;
-  void SplitFace(const TFace3& Face, uint32_t Mask, uint32_t* Out);
   uint32_t MixedCorner(uint32_t V, uint32_t Mask) const;
   uint32_t Place(uint32_t V, const TVec3f& Normal);
 
@@ -80,6 +72,7 @@ class TCornerVertices {
   // Per mixed vertex, its first set of bits in BitsAround (kEnd for none).
   std::vector<uint32_t> FirstBits;
   std::vector<TBitsAround> BitsAround;
+  std::vector<uint32_t> FacesToSplit;
   // Per drawing vertex, the next one made from the same vertex of the object
   // (kEnd for the last); kUnclaimed for a vertex whose own slot no corner has
   // taken yet.
