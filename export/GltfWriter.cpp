@@ -21,10 +21,12 @@ constexpr int kElementArrayBuffer = 34963;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The binary container counts its length in 32 bits.
 constexpr uint64_t kMaxGlbBytes = 0xFFFFFFF0u;
-// A buffer this many times the room its container's front may need gets
-// that room kept in front of it: the JSON is then padded with spaces to fill
-// it (at most 1/32 of the file), rather than the whole buffer moved behind it.
+// A buffer of at least 4 MiB and this many times the room its container's
+// front may need gets that room kept in front of it: the JSON is then padded
+// with spaces to fill it (at most 1/32 of the file), rather than the whole
+// buffer moved behind it. Smaller buffers move in no time.
 constexpr size_t kFrontRoomShare = 32;
+constexpr size_t kFrontRoomBuffer = size_t{4} << 20;
 // Scenes with this many corners in objects that may go in whole have them
 // checked by helper threads (at most this many) ahead of the copying.
 constexpr size_t kCornersForHelpers = 300000;
@@ -254,7 +256,7 @@ void TDocument::Build() {
   size_t batches = 0;
   for (const TSceneObject& object : Scene.Objects) batches += object.Batches.size();
   const size_t room = 16384 + Scene.Objects.size() * 1024 + batches * 512 + Scene.Materials.size() * 512;
-  if (Binary && most >= kFrontRoomShare * room) FrontRoom = room;
+  if (Binary && most >= kFrontRoomBuffer && most >= kFrontRoomShare * room) FrontRoom = room;
   Bin.reserve(most + room);
   Bin.resize(FrontRoom);
   Model.asset.version = "2.0";

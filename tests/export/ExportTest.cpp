@@ -185,8 +185,9 @@ TEST_F(Export, TextureCoordinatesTakeGltfsVAndPositionsStayYUp) {
 }
 
 // A strip of N vertices, each face using three neighbours, all facing one
-// way: every vertex is used and has a place of its own.
-Bytes Strip(uint16_t VertexCount) {
+// way: every vertex is used and has a place of its own. Objects (1 or 2)
+// copies of it.
+Bytes Strip(uint16_t VertexCount, int Objects = 1) {
   std::vector<float> xyz;
   std::vector<uint16_t> faces;
   for (uint16_t i = 0; i < VertexCount; ++i) {
@@ -194,7 +195,8 @@ Bytes Strip(uint16_t VertexCount) {
     const auto next = static_cast<uint16_t>(i + 1), last = static_cast<uint16_t>(i + 2);
     if (i + 2 < VertexCount) faces.insert(faces.end(), {i % 2 == 0 ? i : next, i % 2 == 0 ? next : i, last});
   }
-  return Model3ds({NamedObject("strip", {Chunk(0x4100, {VertexList(xyz), FaceList(faces)})})});
+  const Bytes strip = NamedObject("strip", {Chunk(0x4100, {VertexList(xyz), FaceList(faces)})});
+  return Objects == 1 ? Model3ds({strip}) : Model3ds({strip, strip});
 }
 
 TEST_F(Export, IndicesAreSixteenBitsWhileEveryIndexStaysBelow65535) {
@@ -212,15 +214,17 @@ TEST_F(Export, IndicesAreSixteenBitsWhileEveryIndexStaysBelow65535) {
 
 // A large buffer's container is put together in room kept in front of it:
 // the JSON chunk is padded with spaces to fill that room, and the file must
-// still read back whole. A small one's JSON is padded to 4 bytes only.
+// still read back whole. A smaller one's JSON (here 2.9 MiB of buffer) is
+// padded to 4 bytes only.
 TEST_F(Export, TheJsonChunkIsPaddedWithSpacesOnlyInFrontOfALargeBuffer) {
   struct TRow {
     uint16_t Vertices;
+    int Objects;
     bool Padded;
-  } rows[] = {{65535, true}, {3, false}};
+  } rows[] = {{65535, 2, true}, {65535, 1, false}, {3, 1, false}};
   for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Vertices);
-    Files.Add("m.3ds", Strip(row.Vertices));
+    SCOPED_TRACE(std::to_string(row.Objects) + " x " + std::to_string(row.Vertices));
+    Files.Add("m.3ds", Strip(row.Vertices, row.Objects));
     TConversion conversion;
     std::string error;
     ASSERT_TRUE(ConvertModel("m.3ds", {true, "m"}, conversion, error)) << error;
