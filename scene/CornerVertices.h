@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "AuthoredScene.h"
@@ -26,9 +25,6 @@ class TCornerVertices {
   // corner is its own vertex with the loader's normal. Source and Smoothing
   // must outlive this; Out's drawing arrays grow as corners need vertices.
   TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out);
-
-  // True when every corner is drawn as its own vertex.
-  bool Plain() const { return IsPlain; }
 
   // The faces, ascending, with a corner not drawn as its own vertex: flat
   // faces, and faces with bits at a mixed vertex. Every other corner is.
@@ -64,7 +60,7 @@ class TCornerVertices {
   const TVec3f* Vertices;
   const uint32_t* Masks;  // per face, or null: every face in every group
   TSceneObject& Object;
-  bool IsPlain = true;
+  bool IsPlain = true;  // every corner drawn as its own vertex
   size_t FlatFaces = 0;  // drawn faces without bits
   uint32_t MixedCount = 0;
   std::vector<uint32_t> MixedNumber;  // per vertex: its number among the mixed, or kNotMixed
