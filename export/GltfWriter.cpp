@@ -57,6 +57,12 @@ double Clamp01(float Value) {
 
 bool Finite(const TVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
+// Lowest and Highest grown to take in P, coordinate by coordinate.
+void Widen(TVec3f& Lowest, TVec3f& Highest, const TVec3f& P) {
+  Lowest = {std::min(Lowest.X, P.X), std::min(Lowest.Y, P.Y), std::min(Lowest.Z, P.Z)};
+  Highest = {std::max(Highest.X, P.X), std::max(Highest.Y, P.Y), std::max(Highest.Z, P.Z)};
+}
+
 // A normal the document takes as it stands (false for NaN too).
 bool IsUnit(const TVec3f& Normal) {
   const double x = Normal.X, y = Normal.Y, z = Normal.Z;
@@ -146,8 +152,7 @@ TWholeCheck CheckWhole(const TSceneObject& Object, std::vector<uint8_t>& Used) {
   for (size_t v = 0; v < count; ++v) {
     const TVec3f& p = positions[v];
     if (!Finite(p) || !IsUnit(normals[v])) return {};
-    check.Lowest = {std::min(check.Lowest.X, p.X), std::min(check.Lowest.Y, p.Y), std::min(check.Lowest.Z, p.Z)};
-    check.Highest = {std::max(check.Highest.X, p.X), std::max(check.Highest.Y, p.Y), std::max(check.Highest.Z, p.Z)};
+    Widen(check.Lowest, check.Highest, p);
   }
   return check;
 }
@@ -412,8 +417,7 @@ void TDocument::GatherVertices(const TSceneObject& Object, size_t First, size_t 
         }
         if (Textured) uvs[index] = GltfTexCoord(inTexCoords[v[k]]);
         if (index == 0) lowest = highest = p[k];
-        lowest = {std::min(lowest.X, p[k].X), std::min(lowest.Y, p[k].Y), std::min(lowest.Z, p[k].Z)};
-        highest = {std::max(highest.X, p[k].X), std::max(highest.Y, p[k].Y), std::max(highest.Z, p[k].Z)};
+        Widen(lowest, highest, p[k]);
         slot = {stamp, index};
       }
       indices[indexCount++] = slot.Local;

@@ -243,6 +243,14 @@ void ReadElement(const glrecord::TState::TArray& Array, GLint I, float* Out, int
   std::memcpy(values, element, static_cast<size_t>(Array.Size) * sizeof(float));
   std::memcpy(Out, values, static_cast<size_t>(Count) * sizeof(float));
 }
+// Element I of every enabled array, as one drawn corner.
+void ReadCorner(GLint I) {
+  glrecord::TArrayCorner corner;
+  ReadElement(State().Vertex, I, corner.Position, 3);
+  ReadElement(State().Normal, I, corner.Normal, 3);
+  ReadElement(State().TexCoord, I, corner.TexCoord, 2);
+  if (State().Logging) State().ArrayCorners.push_back(corner);
+}
 }  // namespace
 
 void glEnableClientState(GLenum array) {
@@ -268,11 +276,7 @@ void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poin
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   Log("glDrawArrays", {E(mode), Int(first), Int(count)});
   for (GLint i = first; i < first + count; ++i) {
-    glrecord::TArrayCorner corner;
-    ReadElement(State().Vertex, i, corner.Position, 3);
-    ReadElement(State().Normal, i, corner.Normal, 3);
-    ReadElement(State().TexCoord, i, corner.TexCoord, 2);
-    if (State().Logging) State().ArrayCorners.push_back(corner);
+    ReadCorner(i);
   }
 }
 
@@ -298,11 +302,7 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indic
   list += count > 30 ? ", ...]" : "]";
   Log("glDrawElements", {E(mode), Int(count), E(type), list});
   for (const GLint i : read) {
-    glrecord::TArrayCorner corner;
-    ReadElement(State().Vertex, i, corner.Position, 3);
-    ReadElement(State().Normal, i, corner.Normal, 3);
-    ReadElement(State().TexCoord, i, corner.TexCoord, 2);
-    if (State().Logging) State().ArrayCorners.push_back(corner);
+    ReadCorner(i);
   }
 }
 
