@@ -14,7 +14,8 @@
 // - A negative height (rows stored top-down) is flipped to bottom-up; its
 //   computed pixel-data size uses the number of rows.
 // - A negative width, a side over 65535 pixels (the upload takes 16-bit
-//   sides), or more than 4 GiB of pixels: "Unsupported bitmap size - " and
+//   sides), or 2 GiB of padded rows or more (what the upload can take):
+//   "Unsupported bitmap size - " and
 //   the name (file), or the resource read message. A width or height of 0 is
 //   uploaded as it is and gives true, like any other size.
 // - A file shorter than the 54 header bytes: "Error reading bitmap header".
@@ -84,7 +85,7 @@ bool MakeLayout(const TBmpInfo& Info, TBmpLayout& Layout) {
   Layout.TopDown = Info.Height < 0;
   Layout.RowBytes = 3 * static_cast<uint64_t>(std::max<int64_t>(Layout.Width, 0));
   if (Layout.Width < 0 || Layout.Width > kMaxSide || Layout.Rows > kMaxSide) return false;
-  return Layout.RowBytes * static_cast<uint64_t>(Layout.Rows) <= textures::kMaxPixelBytes;
+  return PaddedRow(Layout.RowBytes) * static_cast<uint64_t>(Layout.Rows) <= textures::kMaxPixelBytes;
 }
 
 // biSizeImage, or width x rows x bits per pixel / 8 when that is 0.

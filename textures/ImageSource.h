@@ -15,9 +15,11 @@
 
 namespace textures {
 
-// The largest pixel buffer a reader makes: its size must fit in 32 bits, as
-// it did on the system the viewer was written for.
-constexpr uint64_t kMaxPixelBytes = 0xFFFFFFFFu;
+// The largest pixel buffer a reader makes and hands to the upload. GLU's
+// mipmap builder indexes the caller's picture with a signed int, so from 2^31
+// bytes on it reads outside the picture; OpenGL itself never sees more than
+// GL_MAX_TEXTURE_SIZE a side, GLU scaling larger pictures down first.
+constexpr uint64_t kMaxPixelBytes = 0x7FFFFFFFu;
 
 // The resource name: FileName up to its first "." (all of it
 // when there is none), directory part included.

@@ -10,7 +10,7 @@
 //   the picture: a colour space libjpeg does not know (two components, say;
 //   grey-scale, YCbCr, RGB, CMYK and YCCK all end as red, green and blue),
 //   and a header whose picture could not be there:
-//   - more than 4 GiB of RGBA pixels, or more RGBA bytes than libjpeg's
+//   - 2 GiB of RGBA pixels or more (what the upload can take), or more RGBA bytes than libjpeg's
 //     memory limit allows when one is set (JPEGMEM); libjpeg itself refuses
 //     sides over 65500;
 //   - Huffman-coded data only: more pixels than the data could carry. Such

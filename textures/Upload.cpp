@@ -3,6 +3,7 @@
 #include <GL/gl.h>   // Required for: glGenTextures(), glBindTexture(), glTexEnvi(), glTexParameteri(), glPixelStorei()
 #include <GL/glu.h>  // Required for: gluBuild2DMipmaps()
 
+#include "ImageSource.h"
 #include "TextureSink.h"
 #include "Textures.h"
 
@@ -49,10 +50,14 @@ uint32_t UploadTexture(uint16_t Width, uint16_t Height, uint16_t Format, const v
   const bool ownAlignment = RowAlignment != kDefaultAlignment && Height > 1 &&
                             RowStart(rowBytes, static_cast<size_t>(RowAlignment)) != RowStart(rowBytes, kDefaultAlignment);
   if (ownAlignment) glPixelStorei(GL_UNPACK_ALIGNMENT, RowAlignment);
+  // The readers refuse larger pictures with their messages; one that comes
+  // here all the same gets a name without pixels rather than GLU reading
+  // outside it.
+  const bool fits = RowStart(rowBytes, static_cast<size_t>(RowAlignment)) * Height <= textures::kMaxPixelBytes;
   // Without a current context every call above does nothing, but GLU's
   // mipmap builder asks for the version first and cannot cope with no answer:
   // the picture then simply goes nowhere, like the rest of the calls.
-  if (glGetString(GL_VERSION) != nullptr) {
+  if (fits && glGetString(GL_VERSION) != nullptr) {
     if (Format == GL_RGBA) {
       gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
     } else {

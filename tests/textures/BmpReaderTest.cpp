@@ -152,13 +152,13 @@ std::vector<TBmpFailure> FailureRows() {
       {"pixel data shorter than biSizeImage", texturetest::Prefix(good, 54 + 15), "Error reading bitmap data"},
       {"pixel data shorter than the computed size", Bmp({.Width = 2, .Height = 2, .Pixels = Bytes(11)}),
        "Error reading bitmap data"},
-      {"biSizeImage of 4 GiB", Bmp({.Width = 1, .Height = 1, .SizeImage = 0xFFFFFFF0, .Pixels = {1, 2, 3, 4}}),
+      {"biSizeImage of 2 GiB", Bmp({.Width = 1, .Height = 1, .SizeImage = 0x7FFFFFF0, .Pixels = {1, 2, 3, 4}}),
        "Error reading bitmap data"},
       {"8-bit pixel data, fewer bytes than 24-bit pixels",
        Bmp({.Width = 4, .Height = 2, .BitCount = 8, .SizeImage = 8, .Pixels = Bytes(8)}), "Error reading bitmap data"},
       {"biSizeImage smaller than the pixels, nothing after it",
        Bmp({.Width = 2, .Height = 2, .SizeImage = 4, .Pixels = Bytes(4)}), "Error reading bitmap data"},
-      {"3.6 GB of pixels claimed by a tiny file", Bmp({.Width = 40000, .Height = 30000, .Pixels = Bytes(20)}),
+      {"1.8 GB of pixels claimed by a tiny file", Bmp({.Width = 30000, .Height = 20000, .Pixels = Bytes(20)}),
        "Error reading bitmap data"},
       {"negative width", Bmp({.Width = -1, .Height = 1, .SizeImage = 4, .Pixels = Bytes(4)}),
        "Unsupported bitmap size - %s"},
@@ -169,12 +169,13 @@ std::vector<TBmpFailure> FailureRows() {
       {"height under -65535", Bmp({.Width = 1, .Height = -65536, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
       {"most negative height", Bmp({.Width = 1, .Height = INT32_MIN, .Pixels = Bytes(8)}),
        "Unsupported bitmap size - %s"},
-      {"pixels over 4 GiB", Bmp({.Width = 65535, .Height = 65535, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
-      // 3 x 65535 x 21845 bytes of pixels are just under 4 GiB, one row more
-      // is just over; a small biSizeImage leaves the pixel count alone to decide.
-      {"pixels just under 4 GiB", Bmp({.Width = 65535, .Height = 21845, .SizeImage = 4, .Pixels = Bytes(4)}),
+      {"pixels over 2 GiB", Bmp({.Width = 65535, .Height = 65535, .Pixels = Bytes(8)}), "Unsupported bitmap size - %s"},
+      // Padded rows of 65535 pixels take 196608 bytes: 10922 of them stay
+      // below 2^31 bytes, the most GLU's mipmap builder can index; one row
+      // more does not. A small biSizeImage leaves the pixel count alone to decide.
+      {"padded rows just under 2 GiB", Bmp({.Width = 65535, .Height = 10922, .SizeImage = 4, .Pixels = Bytes(4)}),
        "Error reading bitmap data"},
-      {"pixels just over 4 GiB", Bmp({.Width = 65535, .Height = 21846, .SizeImage = 4, .Pixels = Bytes(4)}),
+      {"padded rows just over 2 GiB", Bmp({.Width = 65535, .Height = 10923, .SizeImage = 4, .Pixels = Bytes(4)}),
        "Unsupported bitmap size - %s"},
       {"computed size over 4 GiB", Bmp({.Width = 30000, .Height = 30000, .BitCount = 65535, .Pixels = Bytes(8)}),
        "Unsupported bitmap size - %s"},

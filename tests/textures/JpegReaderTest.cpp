@@ -312,13 +312,16 @@ TEST_F(JpegReader, LibjpegsMemoryLimitBoundsThePicture) {
   }
 }
 
-// Arithmetic-coded data has no floor of bytes per pixel, so only the 4 GiB
-// bound on RGBA pixels stands between a tiny header and the allocation.
-TEST_F(JpegReader, ArithmeticCodedPicturesAreBoundByFourGibibytesOfRgba) {
+// Arithmetic-coded data has no floor of bytes per pixel, so only the bound
+// on RGBA pixels stands between a tiny header and the allocation: below
+// 2^31 bytes, which GLU's mipmap builder can index. 23171 x 23171 x 4 is just
+// past it, what a 206-byte file claimed that made GLU read out of bounds.
+TEST_F(JpegReader, ArithmeticCodedPicturesAreBoundByWhatTheUploadCanTake) {
   allocationprobe::Reset();
-  EXPECT_FALSE(LoadFile(WithSides(kGrey1024Arithmetic, 32768, 32768)));  // 2^32 bytes, one past the bound
+  EXPECT_FALSE(LoadFile(WithSides(kGrey1024Arithmetic, 23171, 23171)));
   ExpectOnlyMessage("Couldn't load JPG - \"photo.jpg\"", "BMP Unit");
   EXPECT_LT(allocationprobe::Largest(), 1u << 20);
+  EXPECT_EQ(Id, kUntouched);
 }
 
 // --- Failures ----------------------------------------------------------------
@@ -342,6 +345,7 @@ std::vector<TLoadFailure> LoadFailureRows() {
       {"zero width", WithSides(good, 0, 16)},
       {"more pixels than the data could carry", WithSides(good, 30000, 30000)},
       {"more than 4 GiB of RGBA", WithSides(good, 65500, 65500)},
+      {"2 GiB of RGBA", WithSides(good, 23171, 23171)},
   };
 }
 

@@ -164,6 +164,7 @@ TEST_F(TgaReader, HeaderChecksRunInOrderWithTheirOwnTexts) {
       {"40 bits", {.Width = 1, .Height = 1, .PixelDepth = 40, .Data = Bytes(5)}, depth},
       {"run-length 8 bits", {.ImageType = 10, .Width = 1, .Height = 1, .PixelDepth = 8}, depth},
       {"17 GB of RGBA", {.Width = 65535, .Height = 65535, .PixelDepth = 32}, tooLarge},
+      {"2 GiB of RGBA, more than GLU can index", {.Width = 23171, .Height = 23171, .PixelDepth = 32}, tooLarge},
       {"13 GB of RGB, run-length", {.ImageType = 10, .Width = 65535, .Height = 65535, .Data = {0xFF, 1, 2, 3}},
        tooLarge},
   };
@@ -190,13 +191,13 @@ TEST_F(TgaReader, ShortOrBrokenDataIsAReadFailure) {
   const TDataFailure rows[] = {
       {"uncompressed, one byte short", {.Width = 2, .Height = 2, .Data = Bytes(11)}},
       {"uncompressed, no data", {.Width = 1, .Height = 1, .PixelDepth = 32}},
-      {"uncompressed, 3.6 GB claimed", {.Width = 30000, .Height = 30000, .PixelDepth = 32, .Data = Bytes(2)}},
+      {"uncompressed, 1.8 GB claimed", {.Width = 30000, .Height = 15000, .PixelDepth = 32, .Data = Bytes(2)}},
       {"run-length, no packets", {.ImageType = 10, .Width = 1, .Height = 1}},
       {"run-length, packets end two pixels early", {.ImageType = 10, .Width = 4, .Height = 1, .Data = {0x81, 1, 2, 3}}},
       {"run-length, raw packet cut inside a pixel", {.ImageType = 10, .Width = 2, .Height = 1, .Data = {0x01, 1, 2, 3, 4}}},
       {"run-length, run packet without its pixel", {.ImageType = 10, .Width = 1, .Height = 1, .Data = {0x80, 1, 2}}},
-      {"run-length, 3.6 GB claimed by 10 bytes",
-       {.ImageType = 10, .Width = 30000, .Height = 30000, .PixelDepth = 32, .Data = Bytes(10, 0xFF)}},
+      {"run-length, 1.8 GB claimed by 10 bytes",
+       {.ImageType = 10, .Width = 30000, .Height = 15000, .PixelDepth = 32, .Data = Bytes(10, 0xFF)}},
       // 10240 bytes hold at most 2048 packets of 128 pixels: 262144, one row
       // of 512 fewer than claimed here (1 MiB of pixels, refused unallocated).
       {"run-length, one row more than the packets could carry",

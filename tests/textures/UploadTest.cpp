@@ -66,6 +66,20 @@ TEST_F(Upload, ZeroSidesStillMakeAName) {
   EXPECT_TRUE(glrecord::Uploads()[0].Pixels.empty());
 }
 
+// GLU's mipmap builder reads outside a picture of 2^31 bytes or more; such a
+// picture gets its name and state but is never handed to GLU (the pointer is
+// never read, so none is needed).
+TEST_F(Upload, PicturesGluCannotIndexAreNotHandedToIt) {
+  EXPECT_EQ(UploadTexture(23171, 23171, GL_RGBA, nullptr), 1u);
+  std::vector<std::string> withoutBuild = UploadCalls("1", "");
+  withoutBuild.pop_back();
+  EXPECT_EQ(glrecord::Calls(), withoutBuild);
+  glrecord::Reset();
+  const Bytes pixel(4, 0);
+  UploadTexture(1, 1, GL_RGBA, pixel.data());
+  EXPECT_EQ(glrecord::Calls().back(), "gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE)");
+}
+
 TEST_F(Upload, TightRgbRowsAreBuiltWithAlignmentOneAndFourIsPutBack) {
   // 3 x 2 pixels, rows of 9 bytes back to back: 18 bytes in all.
   Bytes pixels(18);
