@@ -84,23 +84,29 @@ TFileSystem*& InstalledFileSystem() {
 
 }  // namespace
 
-std::unique_ptr<TFileBackend> TDiskFileSystem::Open(const std::string& Name) {
-  if (Name.empty()) return nullptr;
-  const std::string path = ResolveFileName(Name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+int ReadOpenFlags() { return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY; }
+
+std::unique_ptr<TFileBackend> RegularFileBackend(int Descriptor) {
+  if (Descriptor < 0) return nullptr;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(Descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(Descriptor);
     return nullptr;
   }
-  return std::make_unique<TDiskBackend>(fd);
+  return std::make_unique<TDiskBackend>(Descriptor);
+}
+
+std::unique_ptr<TFileBackend> TDiskFileSystem::Open(const std::string& Name) {
+  if (Name.empty()) return nullptr;
+  // Without O_NONBLOCK opening a FIFO waits for a writer, for ever; what is
+  // opened is then taken only if it is a regular file.
+  return RegularFileBackend(::open(ResolveFileName(Name).c_str(), ReadOpenFlags()));
 }
 
 bool TDiskFileSystem::Exists(const std::string& Name) {
   if (Name.empty()) return false;
   struct stat info {};
-  return ::stat(ResolveFileName(Name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::stat(ResolveFileName(Name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void TMemoryFileSystem::Add(const std::string& Name, std::vector<uint8_t> Bytes) {

@@ -36,12 +36,22 @@ class TFileSystem {
 // The disk. Names are resolved the way the Windows file systems that 3DS files
 // come from resolve them: a backslash separates directories, and where no file
 // matches a name exactly, a unique match that differs only in letter case is
-// used. Relative names are resolved against the working directory.
+// used. Relative names are resolved against the working directory. Only
+// regular files are opened or exist: a FIFO, a device or a folder is "not
+// there", and opening never blocks.
 class TDiskFileSystem : public TFileSystem {
  public:
   std::unique_ptr<TFileBackend> Open(const std::string& Name) override;
   bool Exists(const std::string& Name) override;
 };
+
+// Takes Descriptor, open for reading, if it is a regular file (closing it
+// otherwise): the backend that reads it, or nullptr.
+std::unique_ptr<TFileBackend> RegularFileBackend(int Descriptor);
+
+// Flags for opening a file to read that never wait for a writer (a FIFO)
+// and never make a terminal the controlling one.
+int ReadOpenFlags();
 
 // Files held in memory under exact names (backslashes read as slashes).
 class TMemoryFileSystem : public TFileSystem {

@@ -37,6 +37,9 @@ std::string UniqueCaseMatch(const std::string& Directory, const std::string& Com
 }  // namespace
 
 std::string ResolveFileName(const std::string& Name) {
+  // A name that exists as it is given is that file, backslashes and all: the
+  // file a user names on Linux may hold one in its own name.
+  if (Name.find('\\') != std::string::npos && PathExists(Name)) return Name;
   std::string path = Name;
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.empty() || PathExists(path)) return path;

@@ -1,6 +1,7 @@
 // File names as Windows-made 3DS files write them, resolved on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>  // Required for: mkfifo()
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +23,8 @@ class FileNames : public ::testing::Test {
     Write(Root / "Maps" / "Wood.BMP", "bmp");
     Write(Root / "twin.tga", "a");
     Write(Root / "TWIN.tga", "b");
+    Write(Root / "back\\slash.3ds", "own");
+    ASSERT_EQ(::mkfifo((Root / "pipe.bmp").c_str(), 0600), 0);
     Previous = fs::current_path();
     fs::current_path(Root);
   }
@@ -52,6 +55,10 @@ TEST_F(FileNames, ResolvesCaseAndBackslashes) {
       {"twin.tga", "a"},               {"TWIN.tga", "b"},           {"Twin.tga", "<missing>"},
       {"nothing.bmp", "<missing>"},    {"maps\\nothing.bmp", "<missing>"}, {"", "<missing>"},
       {"Maps", "<missing>"},
+      // A backslash in a file's own name on Linux: the file as named.
+      {"back\\slash.3ds", "own"},
+      // A FIFO is no file to read: it is not waited on (this would hang).
+      {"pipe.bmp", "<missing>"},           {"PIPE.BMP", "<missing>"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -65,6 +72,14 @@ TEST_F(FileNames, ExistsFollowsTheSameRules) {
   EXPECT_TRUE(disk.Exists("maps\\WOOD.bmp"));
   EXPECT_FALSE(disk.Exists("twin.TGA"));
   EXPECT_FALSE(disk.Exists("Maps"));
+  EXPECT_FALSE(disk.Exists("pipe.bmp"));
+  EXPECT_TRUE(disk.Exists("back\\slash.3ds"));
+}
+
+TEST_F(FileNames, DevicesAreNoFilesToRead) {
+  TDiskFileSystem disk;
+  EXPECT_EQ(disk.Open("/dev/zero"), nullptr);
+  EXPECT_FALSE(disk.Exists("/dev/null"));
 }
 
 }  // namespace
