@@ -4,11 +4,15 @@
 // resolution of the disk (backslashes, any letter case).
 //
 // Confinement is for tools that run on files nobody chose to look at (the
-// thumbnailer, the converter): then a name is only ever resolved inside those
+// thumbnailer, the converter): then a name is only ever opened inside those
 // folders. Absolute names, drive letters ("C:\..."), names whose ".." parts
 // climb out and symbolic links that lead out are all "not found", and the
-// file behind them is never opened. Without confinement absolute names are
-// opened as given, as the viewer always did.
+// file behind them is never opened. The folders are held open and each name
+// is opened once, below its folder's handle (OpenBeneath.h), so a link
+// swapped in after a check cannot lead out either; confined names are always
+// opened on the disk, and the letter-case search lists only folders below.
+// Without confinement absolute names are opened as given, as the viewer
+// always did, through the inner file system.
 //
 // Use:
 //   TMapSearchFileSystem search({.ModelFolder = "game/models",
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "FileAccess.h"
+#include "OpenBeneath.h"
 
 struct TMapSearchOptions {
   std::string ModelFolder = ".";        // relative names are looked for here first
@@ -34,22 +39,31 @@ class TMapSearchFileSystem : public TFileSystem {
  public:
   // Inner is the file system that really opens files; by default the disk.
   explicit TMapSearchFileSystem(TMapSearchOptions Options, TFileSystem* Inner = nullptr);
+  ~TMapSearchFileSystem() override;
+  TMapSearchFileSystem(const TMapSearchFileSystem&) = delete;
+  TMapSearchFileSystem& operator=(const TMapSearchFileSystem&) = delete;
 
   std::unique_ptr<TFileBackend> Open(const std::string& Name) override;
   bool Exists(const std::string& Name) override;
 
   // The path Name is opened under, or an empty string when it is not found
-  // or refused. Opens nothing.
+  // or refused. Without confinement it opens nothing; with it, the file is
+  // opened and closed again (the path is for telling, not for opening).
   std::string Resolve(const std::string& Name);
 
   const TMapSearchOptions& Options() const { return Settings; }
 
  private:
-  bool Inside(const std::string& Path) const;
+  struct TRoot {
+    std::string Folder;     // as given
+    std::string Canonical;  // where ".." parts are followed into another folder
+    mapsearch::TDescriptor Handle;
+  };
+  std::unique_ptr<TFileBackend> OpenConfined(const std::string& Name, std::string* Path);
 
   TMapSearchOptions Settings;
   TFileSystem* Inner;
-  std::vector<std::string> Roots;  // canonical paths of the folders, for confinement
+  std::vector<TRoot> Roots;  // the folders held open, with confinement
 };
 
 // True for names that mean a place of their own whatever the folder: "/x",

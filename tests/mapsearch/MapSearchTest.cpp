@@ -4,12 +4,19 @@
 #include <stdlib.h>  // Required for: mkdtemp()
 #include <unistd.h>  // Required for: symlink()
 
+#include <sys/syscall.h>  // Required for: SYS_openat2
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ChunkWriter.h"
 #include "GlRecorder.h"
 #include "MapSearch.h"
+#include "OpenBeneath.h"
 #include "TestSupport.h"
 #include "TinyBmp.h"
 #include "Unit3DS.h"
@@ -90,15 +97,94 @@ TEST_F(MapSearchTest, NamesResolveInsideTheFoldersAndConfinementRefusesTheWayOut
       {"", nullptr, nullptr},
       {"maps", nullptr, nullptr},  // a folder is no file
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const auto expected = [&](const char* Relative) {
-      return Relative == nullptr ? std::string() : fs::canonical(Root / Relative).string();
-    };
-    EXPECT_EQ(Real(Resolve(c.Name, true)), expected(c.Confined));
-    EXPECT_EQ(Real(Resolve(c.Name, false)), expected(c.Unconfined));
+  // Both ways of opening below a folder: openat2, and the walk one
+  // component at a time that kernels without it get.
+  for (const bool openat2 : {true, false}) {
+    SCOPED_TRACE(openat2 ? "openat2" : "component walk");
+    mapsearch::UseOpenat2IfAvailable(openat2);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const auto expected = [&](const char* Relative) {
+        return Relative == nullptr ? std::string() : fs::canonical(Root / Relative).string();
+      };
+      EXPECT_EQ(Real(Resolve(c.Name, true)), expected(c.Confined));
+      EXPECT_EQ(Real(Resolve(c.Name, false)), expected(c.Unconfined));
+    }
   }
+  mapsearch::UseOpenat2IfAvailable(true);
   EXPECT_TRUE(Disk.Opened.empty()) << "resolving opens nothing";
+}
+
+// A link inside the folder to a map inside it is followed where the kernel
+// resolves below the folder itself (openat2); the walk follows no link.
+TEST_F(MapSearchTest, LinksThatStayInsideAreFollowedByOpenat2) {
+  ASSERT_EQ(::symlink("maps/stripes.bmp", (Root / "game/models/inner.bmp").c_str()), 0);
+  TMapSearchFileSystem search({.ModelFolder = Models, .MapFolders = {}, .Confine = true}, &Disk);
+  mapsearch::UseOpenat2IfAvailable(false);
+  EXPECT_FALSE(search.Exists("inner.bmp"));
+  mapsearch::UseOpenat2IfAvailable(true);
+  const int probe = static_cast<int>(::syscall(SYS_openat2, -1, "", nullptr, 0));
+  if (probe < 0 && errno == ENOSYS) GTEST_SKIP() << "no openat2 in this kernel";
+  EXPECT_TRUE(search.Exists("inner.bmp"));
+}
+
+// A name swapped between a map inside the folder and a link to a file
+// outside, as fast as a thread can, while the search opens and reads it:
+// every read is the inside map or nothing, never a byte of the outside file.
+TEST_F(MapSearchTest, ALinkSwappedInDuringTheSearchNeverLeadsOut) {
+  const Bytes inside(64, 'i');
+  const Bytes outside(64, 'o');
+  WriteFile(Root / "outside/secret.bmp", outside);
+  WriteFile(Root / "game/models/real.bmp", inside);
+  const std::string name = (Root / "game/models/map.bmp").string();
+  const std::string real = (Root / "game/models/real.bmp").string();
+  for (const bool openat2 : {true, false}) {
+    SCOPED_TRACE(openat2 ? "openat2" : "component walk");
+    mapsearch::UseOpenat2IfAvailable(openat2);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      // Hard links swapped in by rename: the name is always there.
+      const std::string a = name + ".a", b = name + ".b";
+      for (bool flip = false; !stop; flip = !flip) {
+        ::link(real.c_str(), a.c_str());
+        ::symlink("../../outside/secret.bmp", b.c_str());
+        ::rename(flip ? a.c_str() : b.c_str(), name.c_str());
+      }
+    });
+    TMapSearchFileSystem search({.ModelFolder = Models, .MapFolders = {}, .Confine = true}, &Disk);
+    size_t insideReads = 0;
+    size_t outsideReads = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until) {
+      for (const char* spelling : {"map.bmp", "MAP.BMP"}) {
+        std::unique_ptr<TFileBackend> file = search.Open(spelling);
+        if (!file) continue;
+        Bytes read(64);
+        if (file->Read(read.data(), 64) != 64) continue;
+        insideReads += read == inside;
+        outsideReads += read == outside;
+      }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideReads, 0u);
+    EXPECT_GT(insideReads, 0u);
+  }
+  mapsearch::UseOpenat2IfAvailable(true);
+}
+
+// A folder whose name starts with the model folder's name is another folder:
+// "models-private" is not inside "models".
+TEST_F(MapSearchTest, AFolderNamedLikeTheModelFolderWithMoreIsOutside) {
+  WriteFile(Root / "game/models-private/secret.bmp", TinyBmp());
+  ASSERT_EQ(::symlink("../models-private/secret.bmp", (Root / "game/models/sibling.bmp").c_str()), 0);
+  for (const std::string name : {"../models-private/secret.bmp", "..\\MODELS-PRIVATE\\secret.bmp", "sibling.bmp"}) {
+    SCOPED_TRACE(name);
+    TMapSearchFileSystem search({.ModelFolder = Models, .MapFolders = {}, .Confine = true}, &Disk);
+    EXPECT_EQ(search.Resolve(name), "");
+    EXPECT_EQ(search.Open(name), nullptr);
+    EXPECT_FALSE(search.Exists(name));
+  }
 }
 
 TEST_F(MapSearchTest, TheModelFolderComesBeforeTheMapFolders) {
@@ -142,9 +228,11 @@ class ConfinedLoadTest : public MapSearchTest {
   }
 };
 
+// Confined names are opened below the folders' handles, never through the
+// inner file system by path: only the legitimate map is uploaded.
 TEST_F(ConfinedLoadTest, ConfinedLoadOpensOnlyTheMapBelowTheFolder) {
-  EXPECT_EQ(LoadAndListOpened(true),
-            (std::vector<std::string>{"game/models/ship.3ds", "game/models/maps/stripes.bmp"}));
+  EXPECT_EQ(LoadAndListOpened(true), std::vector<std::string>{});
+  EXPECT_EQ(glrecord::Uploads().size(), 1u);
 }
 
 TEST_F(ConfinedLoadTest, WithoutConfinementEveryNamedMapIsOpened) {
