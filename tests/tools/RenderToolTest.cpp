@@ -6,6 +6,7 @@
 #include <unistd.h>  // Required for: access()
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "ChunkWriter.h"
@@ -345,7 +346,14 @@ TEST_F(RenderTool, MapsStayInsideTheModelsFoldersUnlessAllowed) {
                                             // The leak checker cannot run under a tracer.
                                             std::string(kHeadless) + " ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(traced.Exit, 0) << traced.Error;
-  const std::string opens = toolrun::ReadFile(trace);
+  // Names refused by the kernel below the folder's handle (openat2's EXDEV)
+  // were asked for but never opened: only the calls that gave a descriptor
+  // count.
+  std::string opens;
+  std::istringstream lines(toolrun::ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("= -1 ") == std::string::npos) opens += line + "\n";
+  }
   EXPECT_NE(opens.find("maps/stripes.bmp"), std::string::npos) << opens;
   EXPECT_EQ(opens.find("scan.bmp"), std::string::npos) << opens;
   EXPECT_EQ(opens.find("link.bmp"), std::string::npos) << opens;

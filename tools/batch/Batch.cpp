@@ -168,6 +168,28 @@ bool MakeFolder(const std::string& Folder, std::string& Error) {
   return false;
 }
 
+std::string PrintableName(const std::string& Name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(Name.size());
+  for (const char c : Name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string TooLargeFor3ds(const std::string& File, int64_t Size) {
+  if (Size <= kMax3dsFileBytes) return {};
+  return File + " is 2 GiB or more, larger than a 3DS file's main chunk can say (" + std::to_string(Size) + " bytes)";
+}
+
 TProgress::TProgress(std::string ToolName, size_t TotalCount, std::FILE* Stream)
     : Tool(std::move(ToolName)),
       Total(TotalCount),
@@ -186,7 +208,7 @@ void TProgress::ClearLine() {
 
 void TProgress::Say(const std::string& Line) {
   ClearLine();
-  std::fprintf(Out, "%s: %s\n", Tool.c_str(), Line.c_str());
+  std::fprintf(Out, "%s: %s\n", Tool.c_str(), PrintableName(Line).c_str());
   std::fflush(Out);
 }
 
@@ -194,20 +216,21 @@ void TProgress::Report(const std::string& Input, const std::string& Output, cons
   ++Finished;
   if (!Terminal) {
     if (Result.Ok) {
-      std::fprintf(Out, "%s: [%zu/%zu] %s -> %s\n", Tool.c_str(), Finished, Total, Input.c_str(), Output.c_str());
+      std::fprintf(Out, "%s: [%zu/%zu] %s -> %s\n", Tool.c_str(), Finished, Total, PrintableName(Input).c_str(),
+                   PrintableName(Output).c_str());
     } else {
-      std::fprintf(Out, "%s: [%zu/%zu] %s: FAILED: %s\n", Tool.c_str(), Finished, Total, Input.c_str(),
-                   Result.Message.c_str());
+      std::fprintf(Out, "%s: [%zu/%zu] %s: FAILED: %s\n", Tool.c_str(), Finished, Total, PrintableName(Input).c_str(),
+                   PrintableName(Result.Message).c_str());
     }
     std::fflush(Out);
     return;
   }
-  if (!Result.Ok) Say(Input + ": FAILED: " + Result.Message);
+  if (!Result.Ok) Say(Input + ": FAILED: " + Result.Message);  // Say escapes
   ClearLine();
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   const long left = Finished > 0 ? std::lround(elapsed / Finished * (Total - Finished)) : 0;
   std::fprintf(Out, "%s: %zu of %zu done, %s, %ld:%02ld left", Tool.c_str(), Finished, Total,
-               fs::path(Input).filename().c_str(), left / 60, left % 60);
+               PrintableName(fs::path(Input).filename().string()).c_str(), left / 60, left % 60);
   LineShown = true;
   if (Finished == Total) ClearLine();
   std::fflush(Out);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -64,6 +65,36 @@ std::vector<std::string> OutputNames(const std::vector<std::string>& Inputs, con
 // Makes Folder and its parents; false with Error when it cannot be made.
 bool MakeFolder(const std::string& Folder, std::string& Error);
 
+// Name as it can be shown on a terminal: control characters (bytes below 32
+// and 127) as \xNN, everything else as it is.
+std::string PrintableName(const std::string& Name);
+
+// The 3DS main chunk's length is a signed 32-bit number on the reader the
+// viewer was written for, which then sees a file of 2 GiB or more as empty.
+// Tools refuse such a file instead of reporting an empty success: the
+// message saying so for Size bytes, or empty when the size is fine.
+constexpr int64_t kMax3dsFileBytes = 0x7FFFFFFF;
+std::string TooLargeFor3ds(const std::string& File, int64_t Size);
+
+// --- outputs ---
+
+// Writes Size bytes to Path whole or not at all: under a unique temporary
+// name in Path's folder (made with O_EXCL, so concurrent runs never share
+// one), renamed to Path once complete. False with Reason (the system's
+// words, "No space left on device") when it could not be written; the
+// temporary file is then gone. In
+// a batch worker the parent is told the temporary name first, and removes
+// it should the worker die while writing.
+bool WriteFileWhole(const std::string& Path, const void* Data, size_t Size, std::string& Reason);
+
+// A tool that writes files ignores SIGXFSZ, so that passing the file-size
+// limit is a write error with a message, not a silent death.
+void IgnoreFileSizeSignal();
+
+// Called by WriteFileWhole: in a worker of RunBatch, tells the parent the
+// temporary file the current index is writing. Elsewhere does nothing.
+void AnnounceTemporary(const std::string& Path);
+
 // --- running ---
 
 struct TResult {
@@ -78,8 +109,8 @@ using TDone = std::function<void(size_t Index, const TResult& Result)>;
 // (forked: Work must not rely on anything made in the parent that a fork
 // does not carry, such as an OpenGL context). Done runs in the calling
 // process as each result comes in. An index whose worker died on it fails
-// with a message saying so; the other workers go on. Returns the number of
-// failures.
+// with a message saying so, and the temporary file it was writing is
+// removed; the other workers go on. Returns the number of failures.
 size_t RunBatch(size_t Count, int Jobs, const TWork& Work, const TDone& Done);
 
 // Progress on standard error: on a terminal one line redrawn in place (files

@@ -22,6 +22,10 @@ namespace {
 
 constexpr size_t kMessageMax = 2000;  // well below PIPE_BUF
 
+// In a worker: the pipe to the parent and the index being worked on.
+int WorkerPipe = -1;
+size_t WorkerIndex = 0;
+
 std::string OneLine(std::string Text) {
   for (char& c : Text) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
@@ -54,7 +58,10 @@ TResult Guarded(const TWork& Work, size_t Index) {
   for (size_t index = Next->fetch_add(1); index < Count; index = Next->fetch_add(1)) {
     // The start is announced first, so that a worker dying on a file names it.
     WriteAll(Fd, "S\t" + std::to_string(index) + "\n");
+    WorkerPipe = Fd;
+    WorkerIndex = index;
     const TResult result = Guarded(Work, index);
+    WorkerPipe = -1;
     WriteAll(Fd, std::string(result.Ok ? "D\t" : "F\t") + std::to_string(index) + "\t" + OneLine(result.Message) +
                      "\n");
   }
@@ -102,6 +109,7 @@ TRound RunRound(const std::vector<size_t>& Indices, size_t Workers, const TWork&
   ::close(fds[1]);
 
   std::map<size_t, bool> open;  // started, no result yet
+  std::map<size_t, std::vector<std::string>> temporaries;  // announced by the worker on it
   std::string pending;
   char buffer[4096];
   for (;;) {
@@ -120,7 +128,12 @@ TRound RunRound(const std::vector<size_t>& Indices, size_t Workers, const TWork&
         continue;
       }
       const size_t tab = line.find('\t', 2);
+      if (line[0] == 'T') {
+        if (tab != std::string::npos) temporaries[position].push_back(line.substr(tab + 1));
+        continue;
+      }
       open.erase(position);
+      temporaries.erase(position);
       round.Results[position] = {line[0] == 'D', tab == std::string::npos ? std::string() : line.substr(tab + 1)};
       Done(Indices[position], round.Results[position]);
     }
@@ -138,12 +151,21 @@ TRound RunRound(const std::vector<size_t>& Indices, size_t Workers, const TWork&
       how = "its worker exited with status " + std::to_string(WEXITSTATUS(status));
     }
   }
-  for (const auto& [position, unused] : open) round.Died[position] = how;
+  for (const auto& [position, unused] : open) {
+    round.Died[position] = how;
+    // What the dead worker was writing, half done: never renamed into place.
+    for (const std::string& temporary : temporaries[position]) ::unlink(temporary.c_str());
+  }
   ::munmap(shared, sizeof(std::atomic<size_t>));
   return round;
 }
 
 }  // namespace
+
+void AnnounceTemporary(const std::string& Path) {
+  if (WorkerPipe < 0 || Path.size() > kMessageMax || Path.find('\n') != std::string::npos) return;
+  WriteAll(WorkerPipe, "T\t" + std::to_string(WorkerIndex) + "\t" + Path + "\n");
+}
 
 size_t RunBatch(size_t Count, int Jobs, const TWork& Work, const TDone& Done) {
   size_t failed = 0;

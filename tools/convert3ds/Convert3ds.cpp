@@ -6,9 +6,10 @@
 // messages go to standard error.
 // Exit status: 0 every file written, 1 something not written (and why on
 // standard error), 2 usage error.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,20 +65,13 @@ std::string LowerExtension(const fs::path& Path) {
 }
 
 // Writes every file of the conversion: the first at Path, the others beside
-// it. Each is written under a temporary name and then renamed, so a failed
-// write leaves no half file.
+// it, each whole or not at all (batch::WriteFileWhole).
 bool WriteFiles(const fs::path& Path, const std::vector<TGltfFile>& Files, std::string& Why) {
   for (size_t i = 0; i < Files.size(); ++i) {
     const fs::path target = i == 0 ? Path : Path.parent_path() / Files[i].Name;
-    const fs::path temporary = target.string() + ".part";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(Files[i].Bytes.data()), static_cast<std::streamsize>(Files[i].Bytes.size()));
-    out.close();
-    std::error_code error;
-    if (out) fs::rename(temporary, target, error);
-    if (!out || error) {
-      fs::remove(temporary, error);
-      Why = "cannot write " + target.string();
+    std::string reason;
+    if (!batch::WriteFileWhole(target.string(), Files[i].Bytes.data(), Files[i].Bytes.size(), reason)) {
+      Why = "cannot write " + target.string() + ": " + reason;
       return false;
     }
   }
@@ -92,6 +86,16 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
   TGltfTarget target;
   target.Binary = LowerExtension(output) != ".gltf";
   target.Stem = output.stem().string();
+  // Only a regular file is a model (a FIFO would never end), and none of
+  // 2 GiB or more.
+  std::error_code noSize;
+  const uintmax_t size = fs::is_regular_file(File, noSize) ? fs::file_size(File, noSize) : 0;
+  if (noSize || !fs::is_regular_file(File, noSize)) {
+    Why = "cannot open " + File;
+    return false;
+  }
+  Why = batch::TooLargeFor3ds(File, static_cast<int64_t>(std::min<uintmax_t>(size, INT64_MAX)));
+  if (!Why.empty()) return false;
   TConversion conversion;
   TMapSearchOptions search;
   search.MapFolders = Options.Maps;
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
   if (const auto status = batch::HelpOrUsageError("convert3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
+  batch::IgnoreFileSizeSignal();
 
   std::error_code ignored;
   const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
@@ -123,10 +128,16 @@ int main(int argc, char** argv) {
 
   // One file to one glTF file.
   if (oneFile && !outputIsFolder && namesAFile) {
-    SetMessageBoxHandler(MessageBoxToStandardError);
+    // Names inside a file may hold control characters: shown escaped.
+    SetMessageBoxHandler([](const std::string& Text, const std::string& Caption) {
+      MessageBoxToStandardError(batch::PrintableName(Text), batch::PrintableName(Caption));
+    });
     std::string why;
     const bool written = ConvertOne(options.Inputs[0], options.Output, options, why);
-    if (!why.empty()) std::fprintf(stderr, "convert3ds: %s%s\n", written ? (options.Inputs[0] + ": ").c_str() : "", why.c_str());
+    if (!why.empty()) {
+      std::fprintf(stderr, "convert3ds: %s%s\n", written ? batch::PrintableName(options.Inputs[0] + ": ").c_str() : "",
+                   batch::PrintableName(why).c_str());
+    }
     return written ? 0 : 1;
   }
 
@@ -138,7 +149,8 @@ int main(int argc, char** argv) {
   return batch::RunFolderBatch(folderBatch, options, [&](const std::string& Input, const std::string& Output) {
     // What the load would show, told with the file it belongs to.
     SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
-      std::fprintf(stderr, "convert3ds: %s: %s: %s\n", Input.c_str(), Caption.c_str(), Text.c_str());
+      std::fprintf(stderr, "convert3ds: %s: %s: %s\n", batch::PrintableName(Input).c_str(), Caption.c_str(),
+                   batch::PrintableName(Text).c_str());
     });
     std::string why;
     const bool written = ConvertOne(Input, Output, options, why);

@@ -4,7 +4,9 @@
 
 #include <png.h>
 
-#include <cstdio>  // Required for: std::remove()
+#include <vector>
+
+#include "Batch.h"
 
 bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const uint8_t* Pixels,
                           std::string& Error) {
@@ -20,13 +22,22 @@ bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const 
   // A negative stride tells libpng that the bottom row comes first in the
   // buffer: it writes the rows top-down, which flips OpenGL's order.
   const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
-  if (png_image_write_to_file(&image, Path.c_str(), 0, Pixels, stride, nullptr) == 0) {
+  // Made in memory first, then written whole under a temporary name and
+  // renamed: a process killed while writing leaves no broken picture, and two
+  // writers of one name never mix their bytes.
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(image, size, 0, Pixels, stride, nullptr) == 0) {
     Error = image.message;
     png_image_free(&image);
-    std::remove(Path.c_str());
     return false;
   }
-  return true;
+  std::vector<uint8_t> encoded(size);
+  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, Pixels, stride, nullptr) == 0) {
+    Error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return batch::WriteFileWhole(Path, encoded.data(), size, Error);
 }
 
 bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error) {

@@ -15,7 +15,8 @@ struct TRgbImage {
 
 // Writes Width x Height RGB pixels whose rows run from the bottom up, as
 // glReadPixels delivers them, to Path as a PNG whose rows run from the top
-// down. On failure nothing is left at Path and Error says why.
+// down, whole or not at all (batch::WriteFileWhole). On failure nothing is
+// left at Path and Error says why.
 bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const uint8_t* Pixels,
                           std::string& Error);
 

@@ -151,10 +151,14 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
   TMapSearchFileSystem search({.ModelFolder = folder, .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
   TScopedFileSystem installed(search);
   const std::string modelName = path.filename().string();
-  if (modelName.empty() || !TFile::Open(modelName).IsOpen()) {
+  TFile model = modelName.empty() ? TFile() : TFile::Open(modelName);
+  if (!model.IsOpen()) {
     Why = "cannot open " + File;
     return false;
   }
+  Why = batch::TooLargeFor3ds(File, model.Size());
+  model.Close();
+  if (!Why.empty()) return false;
   if (!Context) {
     std::string error;
     Context = TOffscreenContext::Create(Options.Width, Options.Height, error);
@@ -185,6 +189,7 @@ int main(int argc, char** argv) {
   if (const auto status = batch::HelpOrUsageError("render3ds", parse.Help, parse.Problem, kUsage)) return *status;
   const TOptions& options = parse.Options;
   SetFloatingPointEnvironment();
+  batch::IgnoreFileSizeSignal();
 
   std::error_code ignored;
   const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
@@ -192,12 +197,15 @@ int main(int argc, char** argv) {
 
   // One file to one picture, as the viewer would draw it.
   if (oneFile && !outputIsFolder) {
-    SetMessageBoxHandler(MessageBoxToStandardError);
+    // Names inside a file may hold control characters: shown escaped.
+    SetMessageBoxHandler([](const std::string& Text, const std::string& Caption) {
+      MessageBoxToStandardError(batch::PrintableName(Text), batch::PrintableName(Caption));
+    });
     std::unique_ptr<TOffscreenContext> context;
     std::string why;
     const bool written = RenderOne(options.Inputs[0], options.Output, options, context, why);
     context.reset();
-    if (!written) std::fprintf(stderr, "render3ds: %s\n", why.c_str());
+    if (!written) std::fprintf(stderr, "render3ds: %s\n", batch::PrintableName(why).c_str());
     return written ? 0 : 1;
   }
 
@@ -210,7 +218,8 @@ int main(int argc, char** argv) {
   return batch::RunFolderBatch(folderBatch, options, [&](const std::string& Input, const std::string& Output) {
     // What the load would show, told with the file it belongs to.
     SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
-      std::fprintf(stderr, "render3ds: %s: %s: %s\n", Input.c_str(), Caption.c_str(), Text.c_str());
+      std::fprintf(stderr, "render3ds: %s: %s: %s\n", batch::PrintableName(Input).c_str(), Caption.c_str(),
+                   batch::PrintableName(Text).c_str());
     });
     std::string why;
     const bool written = RenderOne(Input, Output, options, context, why);
