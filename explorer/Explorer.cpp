@@ -81,6 +81,7 @@ bool TExplorer::Open(const std::string& AFile) {
   Search = std::move(search);
 
   FModel = std::make_unique<T3DModel>();
+  FModel->AuthoredLoad = true;
   const std::string name = path.filename().string();
   std::error_code error;
   bool loaded = false;

@@ -111,6 +111,9 @@ TParse ParseArguments(int Argc, char** Argv) {
 bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
   InitGL();
   T3DModel model;
+  // The authored scene reads the file as its author made it; the viewer's
+  // own drawing gets the viewer's own load.
+  model.AuthoredLoad = Options.Authored;
   if (!model.LoadFromFile(ModelName)) return false;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
