@@ -81,6 +81,7 @@ bool TExplorer::Open(const std::string& AFile) {
   Search = std::move(search);
 
   FModel = std::make_unique<T3DModel>();
+  FModel->AuthoredLoad = true;
   const std::string name = path.filename().string();
   std::error_code error;
   bool loaded = false;
@@ -110,9 +111,10 @@ bool TExplorer::Open(const std::string& AFile) {
 }
 
 void TExplorer::Frame() {
-  // An empty model keeps the fixed camera: there is nothing to frame.
+  // An empty model keeps the fixed camera: there is nothing to frame. The
+  // framed view is the three-quarter one render3ds --fit takes.
   UseFixedCamera = Bounds.Empty;
-  Orbit = FrameSphere(Bounds, ViewWidth(), ViewHeight());
+  Orbit = FModel ? FrameModel(*FModel, ViewWidth(), ViewHeight()) : FrameSphere(Bounds, ViewWidth(), ViewHeight());
   Dirty = true;
 }
 

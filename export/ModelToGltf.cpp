@@ -70,6 +70,7 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
   }
   TImageCapture capture;
   T3DModel model;
+  model.AuthoredLoad = true;
   if (!model.LoadFromFile(FileName)) {
     Error = FileName + " is not a 3DS file (it does not start with a main chunk)";
     return false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "Unit3DS.h"
 
@@ -30,19 +32,51 @@ void Direction(float Azimuth, float Elevation, double Out[3]) {
 
 }  // namespace
 
-TBoundingSphere ModelBounds(const T3DModel& Model) {
-  TBoundingSphere sphere;
-  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-  const auto eachVertex = [&](auto&& Visit) {
+namespace {
+
+// The vertices a model is framed by: per object, which of its vertices a face
+// with three existing, finite corners uses.
+class TFramedVertices {
+ public:
+  explicit TFramedVertices(const T3DModel& Model) : Source(Model) {
+    Used.resize(static_cast<size_t>(std::max(Model.ObjectCount(), 0)));
     for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
       const T3DObject* object = Model.Objects(i);
       if (object == nullptr) continue;
-      for (const TVec3f& v : object->Vertices) {
-        if (Finite(v)) Visit(v);
+      std::vector<uint8_t>& used = Used[static_cast<size_t>(i)];
+      const std::vector<TVec3f>& vertices = object->Vertices;
+      for (const TFace3& face : object->Faces) {
+        if (!object->FaceInRange(face) || !Finite(vertices[face.A]) || !Finite(vertices[face.B]) ||
+            !Finite(vertices[face.C])) {
+          continue;
+        }
+        if (used.empty()) used.assign(vertices.size(), 0);
+        used[face.A] = used[face.B] = used[face.C] = 1;
       }
     }
-  };
-  eachVertex([&](const TVec3f& v) {
+  }
+
+  template <typename TVisit>
+  void ForEach(TVisit&& Visit) const {
+    for (size_t i = 0; i < Used.size(); ++i) {
+      const std::vector<uint8_t>& used = Used[i];
+      if (used.empty()) continue;
+      const TVec3f* vertices = Source.Objects(static_cast<int32_t>(i))->Vertices.data();
+      for (size_t v = 0; v < used.size(); ++v) {
+        if (used[v] != 0) Visit(vertices[v]);
+      }
+    }
+  }
+
+ private:
+  const T3DModel& Source;
+  std::vector<std::vector<uint8_t>> Used;  // empty for an object with nothing drawn
+};
+
+TBoundingSphere SphereOf(const TFramedVertices& Framed) {
+  TBoundingSphere sphere;
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  Framed.ForEach([&](const TVec3f& v) {
     const double p[3] = {v.X, v.Y, v.Z};
     for (int k = 0; k < 3; ++k) {
       low[k] = sphere.Empty ? p[k] : std::min(low[k], p[k]);
@@ -53,7 +87,7 @@ TBoundingSphere ModelBounds(const T3DModel& Model) {
   if (sphere.Empty) return sphere;
   const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
   double farthest = 0;
-  eachVertex([&](const TVec3f& v) {
+  Framed.ForEach([&](const TVec3f& v) {
     const double d[3] = {v.X - centre[0], v.Y - centre[1], v.Z - centre[2]};
     farthest = std::max(farthest, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   });
@@ -66,6 +100,10 @@ TBoundingSphere ModelBounds(const T3DModel& Model) {
   }
   return sphere;
 }
+
+}  // namespace
+
+TBoundingSphere ModelBounds(const T3DModel& Model) { return SphereOf(TFramedVertices(Model)); }
 
 TVec3f TOrbitView::Eye() const {
   double d[3];
@@ -102,25 +140,28 @@ void TOrbitView::Zoom(float Steps) {
 
 namespace {
 
-// Distance from the eye to the sphere's centre.
-double SphereDistance(const TOrbitView& View) {
+// How far in front of the eye, along the line of sight, the sphere's centre
+// lies: every point of the sphere lies within its radius of that depth, also
+// when the view looks past the centre.
+double SphereDepth(const TOrbitView& View) {
   const TVec3f eye = View.Eye();
   const TVec3f& c = View.Sphere.Centre;
-  return std::sqrt(double(eye.X - c.X) * (eye.X - c.X) + double(eye.Y - c.Y) * (eye.Y - c.Y) +
-                   double(eye.Z - c.Z) * (eye.Z - c.Z));
+  double back[3];
+  Direction(View.Azimuth, View.Elevation, back);
+  return -(double(c.X - eye.X) * back[0] + double(c.Y - eye.Y) * back[1] + double(c.Z - eye.Z) * back[2]);
 }
 
 }  // namespace
 
 float TOrbitView::NearPlane() const {
-  const double d = SphereDistance(*this), r = Sphere.Radius * 1.05;
+  const double d = SphereDepth(*this), r = Sphere.Radius * 1.05;
   // Inside or near the sphere the near plane comes close, but never so close
   // that the depth buffer loses all precision.
   return static_cast<float>(std::max({d - r, Distance * 0.01, r * 1e-4, 1e-6}));
 }
 
 float TOrbitView::FarPlane() const {
-  const double d = SphereDistance(*this), r = Sphere.Radius * 1.05;
+  const double d = SphereDepth(*this), r = Sphere.Radius * 1.05;
   return static_cast<float>(std::max(d + r, static_cast<double>(NearPlane()) * 2));
 }
 
@@ -144,6 +185,89 @@ TOrbitView FrameSphere(const TBoundingSphere& Sphere, int Width, int Height, flo
   const double halfWidth = std::atan(std::tan(halfHeight) * Aspect(Width, Height));
   const double half = std::min(halfHeight, halfWidth);
   view.Distance = static_cast<float>(radius * kFitMargin / std::sin(half));
+  return view;
+}
+
+TOrbitView FrameModel(const T3DModel& Model, int Width, int Height, float Azimuth, float Elevation) {
+  const TFramedVertices framed(Model);
+  const TBoundingSphere sphere = SphereOf(framed);
+  TOrbitView view = FrameSphere(sphere, Width, Height, Azimuth, Elevation);
+  if (sphere.Empty || !(sphere.Radius > 0)) return view;
+  // The view's axes: right and up on the screen, back towards the eye.
+  double back[3];
+  Direction(view.Azimuth, view.Elevation, back);
+  double right[3] = {back[2], 0, -back[0]};
+  const double length = std::hypot(right[0], right[2]);
+  right[0] /= length, right[2] /= length;
+  const double up[3] = {back[1] * right[2] - back[2] * right[1], back[2] * right[0] - back[0] * right[2],
+                        back[0] * right[1] - back[1] * right[0]};
+  // A vertex at (x, y, z) on these axes, seen from an eye at depth E with the
+  // view's centre at (cx, cy), shows inside the margin when
+  // |x - cx| <= tx (E - z) and |y - cy| <= ty (E - z). Over all vertices that
+  // holds for E >= (max(x + tx z) - min(x - tx z)) / (2 tx), with cx the
+  // middle of the two, and the same for y: four extremes decide the eye.
+  const double ty = std::tan(Radians(kFieldOfView / 2)) / kFitMargin;
+  const double tx = ty * Aspect(Width, Height);
+  const TVec3f& c = sphere.Centre;
+  const auto onAxes = [&](const TVec3f& v, double& x, double& y, double& z) {
+    const double d[3] = {double(v.X) - c.X, double(v.Y) - c.Y, double(v.Z) - c.Z};
+    x = d[0] * right[0] + d[2] * right[2];
+    y = d[0] * up[0] + d[1] * up[1] + d[2] * up[2];
+    z = d[0] * back[0] + d[1] * back[1] + d[2] * back[2];
+  };
+  constexpr double kHuge = std::numeric_limits<double>::infinity();
+  double xHigh = -kHuge, xLow = kHuge, yHigh = -kHuge, yLow = kHuge, zHigh = -kHuge, zLow = kHuge;
+  framed.ForEach([&](const TVec3f& v) {
+    double x, y, z;
+    onAxes(v, x, y, z);
+    xHigh = std::max(xHigh, x + tx * z), xLow = std::min(xLow, x - tx * z);
+    yHigh = std::max(yHigh, y + ty * z), yLow = std::min(yLow, y - ty * z);
+    zHigh = std::max(zHigh, z), zLow = std::min(zLow, z);
+  });
+  // The nearest vertex stays clear of the eye, so the near plane (at least a
+  // hundredth of the distance) never cuts it.
+  const double zMiddle = (zHigh + zLow) / 2;
+  const double eye = std::max({(xHigh - xLow) / (2 * tx), (yHigh - yLow) / (2 * ty),
+                               zHigh + 0.02 * (zHigh - zLow) + 1e-3 * sphere.Radius});
+  // Any centre between these bounds keeps the model inside the picture.
+  const double cxLow = xHigh - tx * eye, cxHigh = xLow + tx * eye;
+  const double cyLow = yHigh - ty * eye, cyHigh = yLow + ty * eye;
+  double cx = (xHigh + xLow) / 2, cy = (yHigh + yLow) / 2;
+  // The one that centres the picture: where the vertices seen farthest left
+  // and right (up and down) lie equally far from the middle. Seen through
+  // the perspective that is no midpoint of coordinates; each pass solves it
+  // for the two extreme vertices of the last and takes the next extremes,
+  // which after a few passes stay the same.
+  for (int pass = 0; pass < 8; ++pass) {
+    struct TExtreme {
+      double Seen, Coordinate, Depth;
+    };
+    TExtreme rightmost{-kHuge, 0, 1}, leftmost{kHuge, 0, 1}, topmost{-kHuge, 0, 1}, bottommost{kHuge, 0, 1};
+    framed.ForEach([&](const TVec3f& v) {
+      double x, y, z;
+      onAxes(v, x, y, z);
+      const double depth = eye - z;
+      const double sx = (x - cx) / depth, sy = (y - cy) / depth;
+      if (sx > rightmost.Seen) rightmost = {sx, x, depth};
+      if (sx < leftmost.Seen) leftmost = {sx, x, depth};
+      if (sy > topmost.Seen) topmost = {sy, y, depth};
+      if (sy < bottommost.Seen) bottommost = {sy, y, depth};
+    });
+    const auto centred = [](const TExtreme& High, const TExtreme& Low) {
+      return std::fabs(High.Seen + Low.Seen) <= 1e-7 * (High.Seen - Low.Seen);
+    };
+    if (centred(rightmost, leftmost) && centred(topmost, bottommost)) break;
+    const auto solve = [](const TExtreme& High, const TExtreme& Low) {
+      return (High.Coordinate / High.Depth + Low.Coordinate / Low.Depth) / (1 / High.Depth + 1 / Low.Depth);
+    };
+    cx = std::clamp(solve(rightmost, leftmost), std::min(cxLow, cxHigh), std::max(cxLow, cxHigh));
+    cy = std::clamp(solve(topmost, bottommost), std::min(cyLow, cyHigh), std::max(cyLow, cyHigh));
+  }
+  const double centre[3] = {c.X + cx * right[0] + cy * up[0] + zMiddle * back[0],
+                            c.Y + cy * up[1] + zMiddle * back[1],
+                            c.Z + cx * right[2] + cy * up[2] + zMiddle * back[2]};
+  view.Centre = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
+  view.Distance = static_cast<float>(eye - zMiddle);
   return view;
 }
 

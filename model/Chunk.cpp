@@ -33,7 +33,10 @@ void ReadVersion(TChunk& Chunk) {
 }
 
 // The editor chunk's first sub-chunk (the mesh version in 3D Studio's files)
-// is consumed whatever its ID.
+// is consumed whatever its ID, except in an authored load (T3DModel::
+// AuthoredLoad): there the walk dispatches it like any other sub-chunk, so a
+// material or object standing first is loaded and the mesh version is
+// skipped as an unknown ID.
 void SkipFirstSubChunk(TChunk& Editor) {
   // An editor chunk without data has no first sub-chunk: reading one would
   // take the header of the editor's next sibling.
@@ -130,7 +133,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         ReadVersion(child);
         break;
       case ChunkId::Editor:
-        SkipFirstSubChunk(child);
+        if (!Model->AuthoredLoad) SkipFirstSubChunk(child);
         if (child.Depth < kMaxChunkDepth) ReadSubChunks(child);
         child.Skip();
         break;

@@ -8,6 +8,7 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "MessageBox.h"
+#include "Model.h"
 #include "Textures.h"  // Required for: TextureFromFile(), ETextureError
 
 namespace {
@@ -227,6 +228,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
     switch (child.ID) {
       case ChunkId::MaterialName:
         ReadText(child, Name);
+        if (child.Model->AuthoredLoad) Name = TextBeforeNul(Name);
         break;
       // Colour and percentage handlers consume only their first nested
       // sub-chunk; any further ones are met by this loop as unknown IDs.
@@ -291,6 +293,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         break;
       case ChunkId::MapFileName:
         ReadText(child, TextureFile);
+        if (child.Model->AuthoredLoad) TextureFile = TextBeforeNul(TextureFile);
         LoadTexture(*this);
         break;
       case ChunkId::MapTiling: {

@@ -51,8 +51,8 @@ T3DObject* T3DModel::AddObject() {
 void T3DModel::EndLoad() {
   for (const auto& material : MaterialList) {
     TMaterialRecord record = material->Recorded;
-    record.Name = material->Name;
-    record.TextureFile = material->TextureFile;
+    record.Name = TextBeforeNul(material->Name);
+    record.TextureFile = TextBeforeNul(material->TextureFile);
     record.HasTexture = material->HasTexture;
     record.TextureId = material->TextureId;
     RecordedMaterials.push_back(std::move(record));

@@ -41,6 +41,13 @@ class T3DModel {
   // it; kept after the load (the load-time materials are not) until Clear.
   const std::vector<TMaterialRecord>& MaterialRecords() const { return RecordedMaterials; }
 
+  // Set by the layers that show a file as its author made it (never by the
+  // fixed viewer); read by every LoadFromFile until it is changed. Such a load
+  // reads the editor chunk's first sub-chunk like any other unless it is the
+  // mesh version (real files may start with a material or an object), and a
+  // map's file name ends at its first NUL before the map is loaded.
+  bool AuthoredLoad = false;
+
   // The root chunk reader; exists only inside LoadFromFile.
   TChunk* Chunk() const { return RootChunk.get(); }
   TFile FileHandle;

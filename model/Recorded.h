@@ -14,8 +14,14 @@
 
 #include "Vectors.h"
 
+// Text as the layers above read it: up to its first NUL. Some exporters write
+// fixed-size name fields, the name, a NUL and filler bytes; the text chunks
+// of the loader keep the filler.
+inline std::string TextBeforeNul(const std::string& Text) { return Text.substr(0, Text.find('\0')); }
+
 struct TMaterialRecord {
-  // Copied from the material's own fields when the load ends.
+  // Copied from the material's own fields when the load ends, each up to its
+  // first NUL.
   std::string Name;
   std::string TextureFile;
   bool HasTexture = false;

@@ -52,14 +52,6 @@ std::string FillFields(std::string Exec, const std::string& Size, const std::str
   return filled;
 }
 
-double Covered(const TRgbImage& Image) {
-  size_t lit = 0;
-  for (size_t i = 0; i + 2 < Image.Pixels.size(); i += 3) {
-    lit += (Image.Pixels[i] | Image.Pixels[i + 1] | Image.Pixels[i + 2]) != 0 ? 1 : 0;
-  }
-  return Image.Pixels.empty() ? 0 : static_cast<double>(lit) / static_cast<double>(Image.Pixels.size() / 3);
-}
-
 class Desktop : public toolrun::TToolTest {};
 
 TEST_F(Desktop, TheDesktopEntryIsValid) {
@@ -100,12 +92,21 @@ TEST_F(Desktop, TheInstalledThumbnailerDrawsTheSampleAndNothingOfABrokenFile) {
     const std::string out = Folder + (asUri ? "/uri.png" : "/path.png");
     const toolrun::TRun run = thumbnail("corvane.3ds", asUri, out);
     ASSERT_EQ(run.Exit, 0) << run.Error;
-    TRgbImage image;
+    TRgbaImage image;
     std::string error;
     ASSERT_TRUE(ReadPng(out, image, error)) << error;
     EXPECT_EQ(image.Width, 128);
     EXPECT_EQ(image.Height, 128);
-    EXPECT_GT(Covered(image), 0.08);
+    // File managers draw their own background: the model is opaque, the
+    // rest transparent.
+    size_t opaque = 0, clear = 0;
+    for (size_t i = 3; i < image.Pixels.size(); i += 4) {
+      opaque += image.Pixels[i] == 255 ? 1 : 0;
+      clear += image.Pixels[i] == 0 ? 1 : 0;
+    }
+    EXPECT_GT(static_cast<double>(opaque) / (128 * 128), 0.08);
+    EXPECT_GT(static_cast<double>(clear) / (128 * 128), 0.2);
+    EXPECT_EQ(image.Pixels[3], 0) << "a corner is background";
   }
   const std::string out = Folder + "/broken.png";
   const toolrun::TRun broken = thumbnail("broken.3ds", true, out);

@@ -134,11 +134,14 @@ TEST_F(ExplorerWindow, ASpeckIsFramedAndHomeGivesTheFixedViewersPicture) {
 
 TEST_F(ExplorerWindow, DragsTurnAndPanAndTheWheelZooms) {
   ASSERT_TRUE(Explorer->Open(Path("big.3ds")));
+  // The model opens in render3ds --fit's three-quarter view.
+  EXPECT_FLOAT_EQ(Explorer->View().Azimuth, kFitAzimuth);
+  EXPECT_FLOAT_EQ(Explorer->View().Elevation, kFitElevation);
   const std::vector<uint8_t> framed = Frame();
   Drag(SDL_BUTTON_LEFT, 120, 0);
   const std::vector<uint8_t> turned = Frame();
   EXPECT_NE(turned, framed);
-  EXPECT_NEAR(Explorer->View().Azimuth, -48.0, 0.01);
+  EXPECT_NEAR(Explorer->View().Azimuth, kFitAzimuth - 48.0, 0.01);
   Drag(SDL_BUTTON_RIGHT, 50, 0);
   EXPECT_NE(Frame(), turned);
   const float distance = Explorer->View().Distance;
@@ -152,6 +155,11 @@ TEST_F(ExplorerWindow, DragsTurnAndPanAndTheWheelZooms) {
   EXPECT_TRUE(Explorer->FixedCamera());
   Drag(SDL_BUTTON_LEFT, 10, 0);
   EXPECT_FALSE(Explorer->FixedCamera());
+  // F returns to the view the model opened with.
+  Key(SDLK_f);
+  EXPECT_FLOAT_EQ(Explorer->View().Azimuth, kFitAzimuth);
+  EXPECT_FLOAT_EQ(Explorer->View().Elevation, kFitElevation);
+  EXPECT_EQ(Frame(), framed);
 }
 
 TEST_F(ExplorerWindow, PSavesTheFrameBesideTheModel) {

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   TScopedFileSystem installed(search);
   TImageCapture pictures;  // no OpenGL needed for the maps
   T3DModel model;
+  model.AuthoredLoad = true;  // as render3ds --authored loads it
   if (!model.LoadFromFile(path.filename().string())) return 1;
-  const TOrbitView view = FrameSphere(ModelBounds(model), width, height);
+  const TOrbitView view = FrameModel(model, width, height);
   const TVec3f eye = view.Eye();
   std::printf(
       "{\"width\": %d, \"height\": %d, \"fovy\": %.9g, \"near\": %.9g, \"far\": %.9g, \"eye\": [%.9g, %.9g, %.9g], "

@@ -101,15 +101,13 @@ TEST_F(RenderTool, DrawsTheModelWithoutADisplay) {
 }
 
 TEST_F(RenderTool, DefaultSizeIsTheViewersWindow) {
-  const std::string model = Write("empty.3ds", Model3ds({}));
-  const std::string out = Folder + "/empty.png";
+  const std::string model = Write("red.3ds", RedTriangle());
+  const std::string out = Folder + "/red.png";
   const toolrun::TRun run = Render("'" + model + "' -o '" + out + "'", out);
   ASSERT_EQ(run.Exit, 0) << run.Error;
   ASSERT_TRUE(Written);
   EXPECT_EQ(Image.Width, 870);
   EXPECT_EQ(Image.Height, 612);
-  // An empty model shows the clear colour only.
-  EXPECT_EQ(Image.Pixels, std::vector<uint8_t>(870 * 612 * 3, 0));
 }
 
 TEST_F(RenderTool, TexturesComeFromTheModelsFolderAndThePictureFromTheCallers) {

@@ -328,6 +328,9 @@ int main(int argc, char** argv) {
       [&messages](const std::string& Text, const std::string& Caption) { messages.push_back({Caption, Text}); });
 
   T3DModel model;
+  // --authored shows the file as the authored scene reads it, first editor
+  // sub-chunk and names up to their NUL included.
+  model.AuthoredLoad = options.Authored;
   const bool loaded = LoadBesideTheModel(model, options.File);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
   TAuthoredScene scene;

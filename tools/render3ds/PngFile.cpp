@@ -10,6 +10,11 @@
 
 bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const uint8_t* Pixels,
                           std::string& Error) {
+  return WritePngFromBottomUp(Path, Width, Height, 3, Pixels, Error);
+}
+
+bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, int Channels, const uint8_t* Pixels,
+                          std::string& Error) {
   if (Width <= 0 || Height <= 0) {
     Error = "empty picture";
     return false;
@@ -18,7 +23,7 @@ bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const 
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(Width);
   image.height = static_cast<png_uint_32>(Height);
-  image.format = PNG_FORMAT_RGB;
+  image.format = Channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   // A negative stride tells libpng that the bottom row comes first in the
   // buffer: it writes the rows top-down, which flips OpenGL's order.
   const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
@@ -40,14 +45,17 @@ bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, const 
   return batch::WriteFileWhole(Path, encoded.data(), size, Error);
 }
 
-bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error) {
+namespace {
+
+template <typename TImage>
+bool ReadPngAs(const std::string& Path, png_uint_32 Format, TImage& Image, std::string& Error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, Path.c_str()) == 0) {
     Error = image.message;
     return false;
   }
-  image.format = PNG_FORMAT_RGB;
+  image.format = Format;
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
     Error = image.message;
@@ -58,4 +66,14 @@ bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error) {
   Image.Height = static_cast<int>(image.height);
   Image.Pixels = std::move(pixels);
   return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& Path, TRgbImage& Image, std::string& Error) {
+  return ReadPngAs(Path, PNG_FORMAT_RGB, Image, Error);
+}
+
+bool ReadPng(const std::string& Path, TRgbaImage& Image, std::string& Error) {
+  return ReadPngAs(Path, PNG_FORMAT_RGBA, Image, Error);
 }

@@ -4,17 +4,23 @@
 // it, message boxes on standard error) with the context current, lighting is
 // switched on as at the viewer's start-up, and the view is the viewer's own
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
-// shows the whole model. --authored draws the model's authored scene
-// (materials per face, smoothing groups) instead of T3DModel::Draw.
+// shows the whole model from a three-quarter view. --authored draws the
+// model's authored scene (materials per face, smoothing groups) instead of
+// T3DModel::Draw. --background gives the picture another background than the
+// viewer's black; one that is not opaque makes a picture with alpha.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
 // only: the files may come from anyone, so a map name that leads elsewhere
 // is not opened unless --allow-any-path is given.
 //
+// A file with nothing to draw (no object with a face that can be drawn)
+// gets no picture: a blank one would pass for a model.
+//
 // Exit status: 0 every picture written, 1 something not written (and why on
 // standard error), 2 usage error.
 #include <GL/gl.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,9 +53,13 @@ const char kUsage[] =
     "       render3ds FILE|FOLDER... -o FOLDER [options]\n"
     "  FILE may be a path or a file:// URI\n"
     "  --size WxH, --size N picture size (default 870x612, the viewer's window; N: a square)\n"
-    "  --fit                frame the whole model instead of the viewer's fixed camera\n"
+    "  --fit                frame the whole model from a three-quarter view (35,25)\n"
+    "                       instead of the viewer's fixed camera\n"
     "  --view AZIMUTH,ELEVATION\n"
-    "                       turn the framed view (degrees; implies --fit)\n"
+    "                       turn the framed view (degrees; 0,0 the front; implies --fit)\n"
+    "  --background R,G,B[,A]\n"
+    "                       background colour, 0 to 255 each (default 0,0,0, the viewer's);\n"
+    "                       an alpha A below 255 writes a picture with transparency\n"
     "  --recursive          look for .3ds files in the folders' sub-folders too\n"
     "  --jobs N             render in N processes (default: the number of cores)\n"
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
@@ -61,10 +71,32 @@ struct TOptions : batch::TToolOptions {
   int Width = kDefaultWidth;
   int Height = kDefaultHeight;
   bool Fit = false;
-  double Azimuth = kFrontAzimuth;
-  double Elevation = kFrontElevation;
+  double Azimuth = kFitAzimuth;
+  double Elevation = kFitElevation;
   bool Authored = false;
+  bool HasBackground = false;  // else the viewer's own clear colour
+  uint8_t Background[4] = {0, 0, 0, 255};
 };
+
+// "R,G,B" or "R,G,B,A": integers from 0 to 255.
+bool ParseColor(const std::string& Text, uint8_t (&Rgba)[4]) {
+  uint8_t parsed[4] = {0, 0, 0, 255};
+  const char* at = Text.data();
+  const char* const end = Text.data() + Text.size();
+  int count = 0;
+  for (; count < 4; ++count) {
+    unsigned value = 0;
+    const auto [next, error] = std::from_chars(at, end, value);
+    if (error != std::errc() || next == at || value > 255) return false;
+    parsed[count] = static_cast<uint8_t>(value);
+    at = next;
+    if (at == end) break;
+    if (*at++ != ',') return false;
+  }
+  if (at != end || count < 2 || count > 3) return false;
+  std::copy(parsed, parsed + 4, Rgba);
+  return true;
+}
 
 // Either a usage error (Problem set) or the options.
 struct TParse {
@@ -90,6 +122,11 @@ TParse ParseArguments(int Argc, char** Argv) {
       } else if (Problem.empty() && (own.Elevation < -90 || own.Elevation > 90)) {
         Problem = "--view " + text + ": the elevation lies between -90 and 90 degrees";
       }
+    } else if (Option == "--background") {
+      own.HasBackground = true;
+      if (Value(text) && !ParseColor(text, own.Background)) {
+        Problem = "--background " + text + ": give R,G,B or R,G,B,A, each from 0 to 255, for instance 255,255,255";
+      }
     } else if (Option == "--authored") {
       own.Authored = true;
     } else {
@@ -103,39 +140,86 @@ TParse ParseArguments(int Argc, char** Argv) {
   return TParse{std::move(own), std::move(common.Problem), common.Help};
 }
 
-// The viewer's start-up and first frame: the fixed state, the model loaded
-// with the context current, light 0 and lighting, then the view for the
-// picture's size, a clear and the model. Returns false when the file could
-// not be loaded. The model is freed on return, its texture names deleted
-// while the context is still current.
-bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
-  InitGL();
-  T3DModel model;
-  if (!model.LoadFromFile(ModelName)) return false;
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
-  ResizeView(Options.Width, Options.Height);
-  const TBoundingSphere bounds = Options.Fit ? ModelBounds(model) : TBoundingSphere{};
-  if (!bounds.Empty) {
-    ApplyOrbitView(FrameSphere(bounds, Options.Width, Options.Height, static_cast<float>(Options.Azimuth),
-                               static_cast<float>(Options.Elevation)),
-                   Options.Width, Options.Height);
-  }
-  ClearView();
-  if (Options.Authored) {
-    TAuthoredScene::Build(model).Draw();
-  } else {
-    model.Draw();
-  }
-  glFinish();
-  return true;
-}
+// What DrawFrame made of a file.
+enum class TFrame { Drawn, NotLoaded, NothingToDraw };
+
+// The picture read back: RGB, or RGBA when the background is not opaque;
+// rows from the bottom up, as OpenGL gives them.
+struct TPicture {
+  int Channels = 3;
+  std::vector<uint8_t> Pixels;
+};
 
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;
+}
+
+// A frame drawn once over black and once over white tells, per pixel, how
+// much of the background shows through (the model's blending is linear in
+// it): alpha = 1 - (white - black), and the colour over black is the model's
+// colour times alpha. The result is that colour laid over Background.
+std::vector<uint8_t> OverBackground(const std::vector<uint8_t>& OverBlack, const std::vector<uint8_t>& OverWhite,
+                                    const uint8_t (&Background)[4]) {
+  const size_t count = OverBlack.size() / 3;
+  std::vector<uint8_t> rgba(count * 4);
+  const double backAlpha = Background[3] / 255.0;
+  for (size_t i = 0; i < count; ++i) {
+    int through = 0;  // how much of the background shows, 0..255 (largest over the channels)
+    for (int k = 0; k < 3; ++k) through = std::max(through, OverWhite[3 * i + k] - OverBlack[3 * i + k]);
+    const double shows = through / 255.0;
+    const double alpha = 1 - shows + shows * backAlpha;
+    for (int k = 0; k < 3; ++k) {
+      const double colour = OverBlack[3 * i + k] / 255.0 + shows * backAlpha * (Background[k] / 255.0);
+      rgba[4 * i + k] = alpha > 0 ? static_cast<uint8_t>(std::clamp(colour / alpha, 0.0, 1.0) * 255 + 0.5) : 0;
+    }
+    rgba[4 * i + 3] = static_cast<uint8_t>(alpha * 255 + 0.5);
+  }
+  return rgba;
+}
+
+// The viewer's start-up and first frame: the fixed state, the model loaded
+// with the context current, light 0 and lighting, then the view for the
+// picture's size, a clear and the model. The model is freed on return, its
+// texture names deleted while the context is still current.
+TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, TPicture& Picture) {
+  InitGL();
+  T3DModel model;
+  // The authored scene reads the file as its author made it; the viewer's
+  // own drawing gets the viewer's own load.
+  model.AuthoredLoad = Options.Authored;
+  if (!model.LoadFromFile(ModelName)) return TFrame::NotLoaded;
+  if (ModelBounds(model).Empty) return TFrame::NothingToDraw;
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  ResizeView(Options.Width, Options.Height);
+  if (Options.Fit) {
+    ApplyOrbitView(FrameModel(model, Options.Width, Options.Height, static_cast<float>(Options.Azimuth),
+                              static_cast<float>(Options.Elevation)),
+                   Options.Width, Options.Height);
+  }
+  const TAuthoredScene scene = Options.Authored ? TAuthoredScene::Build(model) : TAuthoredScene{};
+  const auto drawOver = [&](float Red, float Green, float Blue) {
+    if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
+    ClearView();
+    if (Options.Authored) {
+      scene.Draw();
+    } else {
+      model.Draw();
+    }
+    glFinish();
+    return ReadFrame(Options.Width, Options.Height);
+  };
+  const uint8_t* b = Options.Background;
+  if (b[3] == 255) {
+    Picture = {3, drawOver(b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f)};
+  } else {
+    const std::vector<uint8_t> overBlack = drawOver(0, 0, 0);
+    Picture = {4, OverBackground(overBlack, drawOver(1, 1, 1), Options.Background)};
+  }
+  return TFrame::Drawn;
 }
 
 // Renders File into Output; Context is made on first use and kept for the
@@ -167,13 +251,19 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
       return false;
     }
   }
-  if (!DrawFrame(modelName, Options)) {
-    Why = File + " is not a 3DS file (it does not start with a main chunk)";
-    return false;
+  TPicture picture;
+  switch (DrawFrame(modelName, Options, picture)) {
+    case TFrame::NotLoaded:
+      Why = File + " is not a 3DS file (it does not start with a main chunk)";
+      return false;
+    case TFrame::NothingToDraw:
+      Why = File + " holds nothing to draw (no object with a face that can be drawn)";
+      return false;
+    case TFrame::Drawn:
+      break;
   }
-  const std::vector<uint8_t> pixels = ReadFrame(Options.Width, Options.Height);
   std::string error;
-  if (!WritePngFromBottomUp(Output, Options.Width, Options.Height, pixels.data(), error)) {
+  if (!WritePngFromBottomUp(Output, Options.Width, Options.Height, picture.Channels, picture.Pixels.data(), error)) {
     Why = "cannot write " + Output + ": " + error;
     return false;
   }
