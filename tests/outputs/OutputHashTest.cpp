@@ -54,6 +54,26 @@ class THash {
   void AddValue(const T& Item) {
     Add(&Item, sizeof Item);
   }
+  // Floats bit for bit, except that every not-a-number counts as one: which
+  // of two not-a-number operands an operation passes on, and so the sign and
+  // payload of the result, is the compiler's choice (a Debug and a Release
+  // build of the same code differ there), and nothing reads them.
+  void AddFloats(const float* Values, size_t Count) {
+    AddValue(static_cast<uint64_t>(Count));
+    for (size_t i = 0; i < Count; ++i) {
+      const float value = std::isnan(Values[i]) ? std::numeric_limits<float>::quiet_NaN() : Values[i];
+      Add(&value, sizeof value);
+    }
+  }
+  void AddFloats(const std::vector<TVec3f>& Items) {
+    static_assert(sizeof(TVec3f) == 3 * sizeof(float));
+    AddFloats(reinterpret_cast<const float*>(Items.data()), Items.size() * 3);
+  }
+  void AddFloats(const std::vector<TTexCoord2f>& Items) {
+    static_assert(sizeof(TTexCoord2f) == 2 * sizeof(float));
+    AddFloats(reinterpret_cast<const float*>(Items.data()), Items.size() * 2);
+  }
+  void AddFloats(const TVec3f& Item) { AddFloats(&Item.X, 3); }
   std::string Hex() const {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Value));
@@ -72,12 +92,12 @@ std::string ModelHash(const T3DModel& Model) {
     hash.AddValue(object.VertexCount);
     hash.AddValue(object.FaceCount);
     hash.AddValue(object.TexCoordCount);
-    hash.AddValue(object.MaxPoint);
-    hash.AddValue(object.MinPoint);
-    hash.AddValue(object.Size);
-    hash.Add(object.Vertices);
-    hash.Add(object.Normals);
-    hash.Add(object.TexCoords);
+    hash.AddFloats(object.MaxPoint);
+    hash.AddFloats(object.MinPoint);
+    hash.AddFloats(object.Size);
+    hash.AddFloats(object.Vertices);
+    hash.AddFloats(object.Normals);
+    hash.AddFloats(object.TexCoords);
     hash.Add(object.Faces);
     hash.Add(object.SmoothingGroups);
     hash.AddValue(object.HasSmoothing);
@@ -93,11 +113,6 @@ std::string SceneHash(const TAuthoredScene& Scene) {
   for (const TSceneObject& object : Scene.Objects) {
     hash.Add(object.FaceMaterial);
     hash.Add(object.Smoothing);
-    hash.Add(object.Positions);
-    hash.Add(object.Normals);
-    hash.Add(object.TexCoords);
-    hash.Add(object.SplitFrom);
-    hash.Add(object.Indices);
     hash.Add(object.FacePlace);
     hash.AddValue(object.Batches.size());
     for (const TSceneBatch& batch : object.Batches) {
@@ -106,6 +121,29 @@ std::string SceneHash(const TAuthoredScene& Scene) {
       hash.AddValue(batch.CornerCount);
     }
     hash.AddValue(object.OpaqueBatches);
+    // What every drawn corner shows.
+    hash.AddValue(object.Indices.size());
+    for (const uint32_t vertex : object.Indices) {
+      const bool known = vertex < object.Positions.size() && vertex < object.Normals.size() && vertex < object.TexCoords.size();
+      hash.AddValue(known);
+      if (!known) continue;
+      hash.AddFloats(object.Positions[vertex]);
+      hash.AddFloats(object.Normals[vertex]);
+      hash.AddFloats(&object.TexCoords[vertex].U, 2);
+    }
+    // Which corners share a drawing vertex depends on the normals' bits, and
+    // not-a-number normals have bits of the compiler's choosing: the arrays
+    // themselves are compared only where no normal is not a number.
+    const bool anyNan = std::any_of(object.Normals.begin(), object.Normals.end(), [](const TVec3f& N) {
+      return std::isnan(N.X) || std::isnan(N.Y) || std::isnan(N.Z);
+    });
+    hash.AddValue(anyNan);
+    if (anyNan) continue;
+    hash.AddFloats(object.Positions);
+    hash.AddFloats(object.Normals);
+    hash.AddFloats(object.TexCoords);
+    hash.Add(object.SplitFrom);
+    hash.Add(object.Indices);
   }
   return hash.Hex();
 }
