@@ -1,47 +1,161 @@
 // Smooth per-vertex normals of a mesh object: the area-weighted average of the
 // normals of the faces that name a vertex, scaled to unit length.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 #include "Object3D.h"
+
+// The last pass is the same arithmetic for every vertex, and it is most of
+// the cost of normals when done one vertex at a time (three divisions, a
+// square root and three more divisions each). It is written so that the
+// compiler runs it on whole vectors of vertices, and on x86-64 it is compiled
+// once for each vector width the processor may have, the widest chosen when
+// the program is loaded.
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__))
+#define V3DS_VECTOR_WIDTHS __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define V3DS_VECTOR_WIDTHS
+#endif
+
+namespace {
+
+// Four floats or four doubles in one value, as the processor's vector
+// registers hold them; the compiler picks the instructions for each width.
+typedef float TFloat4 __attribute__((vector_size(16)));
+typedef double TDouble4 __attribute__((vector_size(32)));
+
+TFloat4 Load4(const TVec3f* V) {
+  TFloat4 v;
+  std::memcpy(&v, V, sizeof v);  // the vector and the next one's X
+  return v;
+}
+
+// A vertex's sum: the face normals added, and in the fourth lane the number
+// of faces (a float counts exactly far beyond the 65535 faces of a list).
+struct TSum {
+  TFloat4 Value;
+};
+
+// Every distinct vertex a face names receives its normal once, in face
+// order; faces naming a vertex the object lacks are left out. Each face
+// normal is VecCross(P0 - P2, P2 - P1) bit for bit: float differences, the
+// cross product's products (exact) and differences in double precision,
+// rounded once to float.
+V3DS_VECTOR_WIDTHS
+void SumFaceNormals(const TVec3f* Vertices, size_t VertexCount, const TFace3* Faces, size_t FaceCount, TSum* Sums) {
+  const TFloat4 counted = {0.0f, 0.0f, 0.0f, 1.0f};
+  for (size_t f = 0; f < FaceCount; ++f) {
+    const uint32_t a = Faces[f].A, b = Faces[f].B, c = Faces[f].C;
+    const uint32_t highest = std::max(a, std::max(b, c));
+    if (highest >= VertexCount) continue;
+    TFloat4 normal;
+    if (highest + 1 < VertexCount) {
+      // Four-float loads read one float past the vertex: the last vertex
+      // takes the path below, which reads no further than it.
+      const TFloat4 p0 = Load4(Vertices + a), p1 = Load4(Vertices + b), p2 = Load4(Vertices + c);
+      const TDouble4 e1 = __builtin_convertvector(p0 - p2, TDouble4);
+      const TDouble4 e2 = __builtin_convertvector(p2 - p1, TDouble4);
+      const TDouble4 cross = __builtin_shufflevector(e1, e1, 1, 2, 0, 3) * __builtin_shufflevector(e2, e2, 2, 0, 1, 3) -
+                             __builtin_shufflevector(e1, e1, 2, 0, 1, 3) * __builtin_shufflevector(e2, e2, 1, 2, 0, 3);
+      normal = __builtin_convertvector(cross, TFloat4);
+    } else {
+      TVec3f e1, e2, n;
+      VecSub(Vertices[a], Vertices[c], e1);
+      VecSub(Vertices[c], Vertices[b], e2);
+      VecCross(e1, e2, n);
+      normal = TFloat4{n.X, n.Y, n.Z, 0.0f};
+    }
+    normal[3] = 0.0f;
+    normal += counted;
+    // A face naming one vertex twice adds its normal to it once.
+    Sums[a].Value += normal;
+    if (b != a) Sums[b].Value += normal;
+    if (c != a && c != b) Sums[c].Value += normal;
+  }
+}
+
+// Turns each vertex's sum into its normal: Sum / -Count, then unit length.
+// This is VecDivide followed by VecNormalize, bit for bit:
+// - a float quotient of two floats worked out in double precision and
+//   rounded once to float is the float quotient itself (a double holds more
+//   than twice a float's digits), so the normalising divisions are float
+//   divisions;
+// - the length is worked out in double precision as VecLength does, and is
+//   either +0, positive (infinity included) or not a number, so "not zero and
+//   not a number" is "greater than zero", and dividing by 1 where it is not
+//   leaves a component exactly as it is.
+// A vertex no face names divides 0 by +0.0 and keeps the resulting
+// not-a-number components.
+V3DS_VECTOR_WIDTHS
+void FinishNormals(TSum* __restrict Sums, size_t VertexCount) {
+  float* values = reinterpret_cast<float*>(Sums);
+  for (size_t v = 0; v < VertexCount; ++v) {
+    float* sum = values + 4 * v;
+    const float divisor = 0.0f - sum[3];  // +0 for no face, as -0 (an int) is
+    const float x = sum[0] / divisor;
+    const float y = sum[1] / divisor;
+    const float z = sum[2] / divisor;
+    const double dx = x, dy = y, dz = z;
+    const float length = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    const float scale = length > 0.0f ? length : 1.0f;
+    sum[0] = x / scale;
+    sum[1] = y / scale;
+    sum[2] = z / scale;
+  }
+}
+
+// Reads the normals out of the sums, so that Normals is written once.
+class TNormalsOut {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = TVec3f;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const TVec3f*;
+  using reference = TVec3f;
+  explicit TNormalsOut(const TSum* At) : Sum(At) {}
+  TVec3f operator*() const { return {Sum->Value[0], Sum->Value[1], Sum->Value[2]}; }
+  TNormalsOut& operator++() {
+    ++Sum;
+    return *this;
+  }
+  TNormalsOut operator++(int) {
+    TNormalsOut before = *this;
+    ++Sum;
+    return before;
+  }
+  TNormalsOut& operator--() {
+    --Sum;
+    return *this;
+  }
+  TNormalsOut& operator+=(difference_type N) {
+    Sum += N;
+    return *this;
+  }
+  TNormalsOut operator+(difference_type N) const { return TNormalsOut(Sum + N); }
+  TVec3f operator[](difference_type N) const { return *(*this + N); }
+  difference_type operator-(const TNormalsOut& Other) const { return Sum - Other.Sum; }
+  bool operator==(const TNormalsOut& Other) const { return Sum == Other.Sum; }
+  bool operator<(const TNormalsOut& Other) const { return Sum < Other.Sum; }
+
+ private:
+  const TSum* Sum;
+};
+
+}  // namespace
 
 void T3DObject::CalculateNormals() {
   // One pass over the faces, adding each face's normal into the sums of the
   // distinct vertices it names. Every vertex receives the same additions in
   // the same (ascending face) order as a scan of all faces per vertex would
   // make, so the sums are bit for bit the same at a fraction of the cost.
-  // Faces that name a vertex the object does not have are left out.
-  // The sums are kept in Normals itself, which the last pass turns into the
-  // normals in place: no second array of vertex size.
+  // A second pass turns the sums into normals in place, and Normals takes
+  // them in one copy.
   const size_t vertexCount = Vertices.size();
-  Normals.assign(vertexCount, TVec3f{});
-  std::vector<int32_t> counts(vertexCount, 0);
-  TVec3f* sums = Normals.data();
-  const TVec3f* vertices = Vertices.data();
-  for (const TFace3& face : Faces) {
-    if (!FaceInRange(face)) continue;
-    const TVec3f& p0 = vertices[face.A];
-    const TVec3f& p1 = vertices[face.B];
-    const TVec3f& p2 = vertices[face.C];
-    TVec3f e1, e2, faceNormal;
-    VecSub(p0, p2, e1);
-    VecSub(p2, p1, e2);
-    VecCross(e1, e2, faceNormal);
-    // A face naming one vertex twice adds its normal to it once.
-    uint32_t named[3] = {face.A, 0, 0};
-    int namedCount = 1;
-    if (face.B != face.A) named[namedCount++] = face.B;
-    if (face.C != face.A && face.C != face.B) named[namedCount++] = face.C;
-    for (int i = 0; i < namedCount; ++i) {
-      const uint32_t v = named[i];
-      TVec3f sum;
-      VecAdd(sums[v], faceNormal, sum);
-      sums[v] = sum;
-      ++counts[v];
-    }
-  }
-  // Sum / -Count, then unit length. A vertex no face names divides 0 by +0.0
-  // and keeps the resulting not-a-number components.
-  for (size_t v = 0; v < vertexCount; ++v) {
-    TVec3f& normal = sums[v];
-    VecDivide(normal, normal, static_cast<float>(-counts[v]));
-    VecNormalize(normal);
-  }
+  std::vector<TSum> sums(vertexCount, TSum{TFloat4{0.0f, 0.0f, 0.0f, 0.0f}});
+  SumFaceNormals(Vertices.data(), vertexCount, Faces.data(), Faces.size(), sums.data());
+  FinishNormals(sums.data(), vertexCount);
+  Normals.assign(TNormalsOut(sums.data()), TNormalsOut(sums.data() + vertexCount));
 }
