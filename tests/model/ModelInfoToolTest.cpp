@@ -165,8 +165,10 @@ TEST_F(InspectTool, ExitStatus) {
   const Row rows[] = {
       {"loaded", "'" + good + "'", 0, true},
       {"options after the file", "'" + good + "' --full", 0, true},
-      {"missing file", "'" + Folder + "/missing.3ds'", 1, true},
-      {"missing folder", "'" + Folder + "/none/missing.3ds'", 1, true},
+      // A file that cannot be opened is told from one that is no model.
+      {"missing file", "'" + Folder + "/missing.3ds'", 3, true},
+      {"missing folder", "'" + Folder + "/none/missing.3ds'", 3, true},
+      {"a folder", "'" + Folder + "'", 3, true},
       {"not a model", "'" + notModel + "'", 1, true},
       {"no file", "", 2, false},
       {"only --full", "--full", 2, false},
@@ -177,6 +179,7 @@ TEST_F(InspectTool, ExitStatus) {
     SCOPED_TRACE(row.name);
     const toolrun::TRun run = RunInspect(row.arguments);
     EXPECT_EQ(run.Exit, row.status);
+    EXPECT_EQ(run.Error.find("inspect3ds: cannot open ") != std::string::npos, row.status == 3) << run.Error;
     if (row.json) {
       const TValue doc = minijson::Parse(run.Output);
       EXPECT_EQ(doc["loaded"].Boolean, row.status == 0);

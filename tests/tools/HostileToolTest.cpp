@@ -173,4 +173,30 @@ TEST_F(HostileTool, NamesAreShownEscapedAndABackslashInAModelsOwnNameIsNoFolder)
   EXPECT_EQ(batch::PrintableName(std::string("a\tb\x7f\n", 5)), "a\\x09b\\x7f\\x0a");
 }
 
+// A JPEG map without its end-of-image marker loads (libjpeg fills in the
+// end), but its bytes are no whole JPEG a browser takes: the converter
+// embeds the decoded pixels as PNG instead of the file as it stands.
+TEST_F(HostileTool, AJpegMapWithoutItsEndMarkerIsEmbeddedAsPng) {
+  std::string jpeg = toolrun::ReadFile(V3DS_SAMPLE_DIR "/canopy.jpg");
+  ASSERT_GT(jpeg.size(), 4u);
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  jpeg.resize(jpeg.size() - 2);
+  Write("cut.jpg", Bytes(jpeg.begin(), jpeg.end()));
+  Write("whole.jpg", [] {
+    const std::string whole = toolrun::ReadFile(V3DS_SAMPLE_DIR "/canopy.jpg");
+    return Bytes(whole.begin(), whole.end());
+  }());
+  for (const char* map : {"cut.jpg", "whole.jpg"}) {
+    SCOPED_TRACE(map);
+    const std::string model = Write("m.3ds", TexturedTriangle(map));
+    const std::string out = Folder + "/m.glb";
+    const toolrun::TRun run = RunTool(kTools[0], "'" + model + "' -o '" + out + "'");
+    ASSERT_EQ(run.Exit, 0) << run.Error;
+    const std::string glb = toolrun::ReadFile(out);
+    const bool cut = std::string(map) == "cut.jpg";
+    EXPECT_EQ(glb.find("\"image/png\"") != std::string::npos, cut);
+    EXPECT_EQ(glb.find("\"image/jpeg\"") != std::string::npos, !cut);
+  }
+}
+
 }  // namespace

@@ -8,8 +8,14 @@
 // adds each face's material and smoothing bits and its corners' normals.
 // inspect3ds --chunks FILE: prints the file's chunk tree as the loader's walk
 // meets it, one chunk a line, with damaged and skipped chunks marked.
-// Exit status: 0 loaded, 1 not loaded, 2 usage error.
-#include <unistd.h>  // Required for: chdir()
+// Exit status: 0 loaded, 1 not loaded (not a 3DS file), 2 usage error, 3 the
+// file cannot be opened (missing, unreadable, not a regular file).
+#include <fcntl.h>     // Required for: open()
+#include <sys/stat.h>  // Required for: fstat()
+#include <unistd.h>    // Required for: chdir()
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -331,6 +337,19 @@ int PrintChunkTree(const std::string& FileName) {
   return 0;
 }
 
+// Why File cannot be read as a model, or empty when it can be opened: a
+// missing or unreadable file is told from one that is no 3DS file.
+std::string WhyNotOpened(const std::string& File) {
+  const int fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? std::string() : "not a regular file";
+}
+
+constexpr int kNotOpened = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,15 +369,20 @@ int main(int argc, char** argv) {
   SetMessageBoxHandler(
       [&messages](const std::string& Text, const std::string& Caption) { messages.push_back({Caption, Text}); });
 
+  const std::string notOpened = WhyNotOpened(options.File);
   T3DModel model;
   // --authored shows the file as the authored scene reads it, first editor
   // sub-chunk and names up to their NUL included.
   model.AuthoredLoad = options.Authored;
-  const bool loaded = LoadBesideTheModel(model, options);
+  const bool loaded = notOpened.empty() && LoadBesideTheModel(model, options);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
   TAuthoredScene scene;
   if (options.Authored) scene = TAuthoredScene::Build(model);
   WriteModel(json, options, loaded, messages, model, options.Authored ? &scene : nullptr);
   std::fflush(stdout);
+  if (!notOpened.empty()) {
+    std::fprintf(stderr, "inspect3ds: cannot open %s: %s\n", options.File.c_str(), notOpened.c_str());
+    return kNotOpened;
+  }
   return loaded ? 0 : 1;
 }
