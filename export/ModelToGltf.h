@@ -13,6 +13,9 @@ struct TConversion {
   std::vector<TGltfFile> Files;  // the .glb, or the .gltf, its .bin and pictures
   TGltfReport Report;
   std::vector<std::string> Notes;  // what the user should hear about: maps left out and why
+  // No face of the file can be drawn (none names three existing vertices
+  // with finite coordinates): the document is empty, and the tools say so.
+  bool NothingToDraw = false;
 };
 
 // FileName is resolved like the viewer's model name (against the working

@@ -8,6 +8,7 @@
 #include <unistd.h>  // Required for: access(), symlink()
 
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -76,6 +77,42 @@ TEST_F(ConvertTool, AFileThatCannotBeReadWritesNothing) {
     EXPECT_FALSE(fs::exists(Folder + "/out.glb"));
     EXPECT_FALSE(fs::exists(Folder + "/out.glb.part"));
   }
+}
+
+// A file from which nothing can be drawn is not converted: alone it is an
+// error, in a folder a failure the others go on past. A file whose editor
+// chunk starts with its only object is read as its author made it.
+TEST_F(ConvertTool, NothingToDrawWritesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Bytes nanQuad = NamedObject("nan", {Chunk(0x4100, {VertexList({nan, 0, 0, 1, nan, 0, 0, 0, nan}),
+                                                           FaceList({0, 1, 2})})});
+  struct Row {
+    const char* Case;
+    Bytes File;
+  };
+  const Row rows[] = {
+      {"an empty main chunk", Chunk(0x4D4D, Bytes{})},
+      {"no objects", Model3ds({Chunk(0xAFFF, {Chunk(0xA000, Str("m"))})})},
+      {"no face with finite corners", Model3ds({nanQuad})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Case);
+    const std::string model = Write("empty.3ds", row.File);
+    const toolrun::TRun run = Convert(Quote(model) + " -o " + Quote(Folder + "/out.glb"));
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Error.find("empty.3ds holds nothing to draw"), std::string::npos) << run.Error;
+    EXPECT_FALSE(fs::exists(Folder + "/out.glb"));
+  }
+  ASSERT_EQ(std::system(("mkdir -p " + Quote(Folder + "/in")).c_str()), 0);
+  Write("in/empty.3ds", Model3ds({}));
+  // The only object first in the editor, with no mesh version before it.
+  Write("in/first.3ds", Chunk(0x4D4D, {Chunk(0x3D3D, {Quad("q", 0, "none", false)})}));
+  const toolrun::TRun batch = Convert(Quote(Folder + "/in") + " -o " + Quote(Folder + "/out") + " --jobs 1");
+  EXPECT_EQ(batch.Exit, 1);
+  EXPECT_NE(batch.Error.find("empty.3ds: FAILED: "), std::string::npos) << batch.Error;
+  EXPECT_FALSE(fs::exists(Folder + "/out/empty.glb"));
+  ASSERT_TRUE(fs::exists(Folder + "/out/first.glb"));
+  EXPECT_EQ(ReadGlb(Folder + "/out/first.glb").meshes.size(), 1u);
 }
 
 TEST_F(ConvertTool, FoldersConvertEachFileAndGoOnPastABrokenOne) {

@@ -4,6 +4,7 @@
 // its maps looked for in the model's folder and the --maps folders only (the
 // files may come from anyone; --allow-any-path lifts that), and the loader's
 // messages go to standard error.
+// A file with nothing to draw is not converted.
 // Exit status: 0 every file written, 1 something not written (and why on
 // standard error), 2 usage error.
 #include <algorithm>
@@ -101,6 +102,11 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
   search.MapFolders = Options.Maps;
   search.Confine = !Options.AllowAnyPath;
   if (!ConvertModelFile(File, search, target, conversion, Why)) {
+    return false;
+  }
+  // An empty document would pass for a model.
+  if (conversion.NothingToDraw) {
+    Why = File + " holds nothing to draw (no object with a face that can be drawn)";
     return false;
   }
   for (const std::string& note : conversion.Notes) Why += (Why.empty() ? "" : "; ") + note;
