@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "Chunk.h"
 #include "ChunkIds.h"
+#include "Lanes.h"
 #include "Model.h"
+#include "RecordIterator.h"
 #include "TextureHost.h"
 
 // Vertex and texture-coordinate records are read straight into the arrays'
@@ -46,6 +49,182 @@ void ReadRecords(TChunk& Chunk, std::vector<TRecord>& Records, int32_t Count) {
   const int32_t bytes = std::min(Count * static_cast<int32_t>(sizeof(TRecord)), Chunk.BytesLeft());
   Chunk.ReadBytes(Records.data(), bytes);
   Chunk.Skip();
+}
+
+
+// Files are read a block at a time into a buffer of this size, large enough
+// that the file reads the data straight into it, past its own small buffer.
+constexpr size_t kBlockBytes = 192 * 1024;
+constexpr size_t kFaceRecordSize = 8;  // three corner indices and a flag word
+
+struct TBox {
+  TVec3f Min, Max;
+};
+
+// Grows Box by Count vertex records as the file stores them (Z up), each
+// taken as the viewer turns it: X, Z, -Y. With First the box starts at the
+// first of them. Each component of the box is what std::max(box, vertex) and
+// std::min(box, vertex), vertex by vertex, make of it (a not-a-number vertex
+// component is passed over; a box component that is one stays so), worked
+// out on the three components at once. Reads the four bytes after the
+// records.
+V3DS_VECTOR_WIDTHS
+void BoundFileVertices(const uint8_t* Records, size_t Count, bool First, TBox& Box) {
+  TFloat4 low = {Box.Min.X, Box.Min.Y, Box.Min.Z, 0.0f};
+  TFloat4 high = {Box.Max.X, Box.Max.Y, Box.Max.Z, 0.0f};
+  const TInt4 flipZ = {0, 0, static_cast<int>(0x80000000u), 0};
+  for (size_t i = 0; i < Count; ++i) {
+    const TFloat4 file = LoadFloat4(Records + i * sizeof(TVec3f));  // X, Y, Z and the next record's X
+    const TFloat4 view = reinterpret_cast<TFloat4>(
+        reinterpret_cast<TInt4>(__builtin_shufflevector(file, file, 0, 2, 1, 3)) ^ flipZ);
+    if (i == 0 && First) {
+      low = high = view;
+    } else {
+      high = SelectFloat4(view > high, view, high);
+      low = SelectFloat4(view < low, view, low);
+    }
+  }
+  Box.Min = {low[0], low[1], low[2]};
+  Box.Max = {high[0], high[1], high[2]};
+}
+
+// A vertex record of the file, Z up, as the viewer's Y-up vertex.
+struct TTurnedVertex {
+  TVec3f operator()(const uint8_t* Record) const {
+    float file[3];
+    std::memcpy(file, Record, sizeof file);
+    return {file[0], file[2], -file[1]};
+  }
+};
+using TTurnedVertices = TRecordIterator<TVec3f, sizeof(TVec3f), TTurnedVertex>;
+
+// Turns vertices read earlier in place and grows Box by them, starting it at
+// the first of them.
+void TurnAndBound(TVec3f* Vertices, size_t Count, TBox& Box) {
+  for (size_t i = 0; i < Count; ++i) {
+    // Z-up in the file, Y-up in the view.
+    TVec3f& vertex = Vertices[i];
+    const float fileY = vertex.Y;
+    vertex.Y = vertex.Z;
+    vertex.Z = -fileY;
+    if (i == 0) {
+      Box.Max = vertex;
+      Box.Min = vertex;
+    }
+    Box.Max.X = std::max(Box.Max.X, vertex.X);
+    Box.Max.Y = std::max(Box.Max.Y, vertex.Y);
+    Box.Max.Z = std::max(Box.Max.Z, vertex.Z);
+    Box.Min.X = std::min(Box.Min.X, vertex.X);
+    Box.Min.Y = std::min(Box.Min.Y, vertex.Y);
+    Box.Min.Z = std::min(Box.Min.Z, vertex.Z);
+  }
+}
+
+// Reads Count vertex records (the rest of the sub-chunk, at most Count
+// records; records the data does not reach are zero) into the empty
+// Vertices: a block at a time, bounded and then turned as it is appended,
+// while the block is in the cache.
+void ReadTurnedVertices(TChunk& Chunk, int32_t Count, std::vector<TVec3f>& Vertices, TBox& Box) {
+  constexpr size_t kRecords = kBlockBytes / sizeof(TVec3f);
+  const size_t total = static_cast<size_t>(std::max(Count, 0));
+  int32_t left = std::min(Count * static_cast<int32_t>(sizeof(TVec3f)), Chunk.BytesLeft());
+  // The records of a block, and four bytes more that bounding reads.
+  std::vector<uint8_t> block(std::min(total, kRecords) * sizeof(TVec3f) + sizeof(float));
+  Vertices.reserve(total);
+  bool ended = false;
+  for (size_t done = 0; done < total;) {
+    const size_t count = std::min(total - done, kRecords);
+    const int32_t wanted = ended ? 0 : std::min(static_cast<int32_t>(count * sizeof(TVec3f)), left);
+    int32_t got = 0;
+    if (wanted > 0) {
+      const int32_t before = Chunk.BytesRead;
+      Chunk.ReadBytes(block.data(), wanted);
+      got = Chunk.BytesRead - before;
+      left -= got;
+      ended = got < wanted;
+    }
+    std::memset(block.data() + got, 0, count * sizeof(TVec3f) - static_cast<size_t>(got));
+    BoundFileVertices(block.data(), count, done == 0, Box);
+    Vertices.insert(Vertices.end(), TTurnedVertices(block.data()),
+                    TTurnedVertices(block.data() + count * sizeof(TVec3f)));
+    done += count;
+  }
+  Chunk.Skip();
+}
+
+// A face record: three 16-bit corner indices and a flag word, dropped.
+struct TFaceRecord {
+  TFace3 operator()(const uint8_t* Record) const {
+    uint16_t corner[3];
+    std::memcpy(corner, Record, sizeof corner);
+    return {corner[0], corner[1], corner[2]};
+  }
+};
+using TFaceRecords = TRecordIterator<TFace3, kFaceRecordSize, TFaceRecord>;
+
+// Appends Count face records, at most Bytes of them, to the empty Faces a
+// block at a time. Where the data ends inside a record, a corner it does not
+// reach is zero and one cut in half takes the byte present; faces past the
+// data are zero.
+void AppendFaces(TChunk& Chunk, size_t Count, int32_t Bytes, std::vector<TFace3>& Faces) {
+  constexpr size_t kRecords = kBlockBytes / kFaceRecordSize;
+  std::vector<uint8_t> records(std::min(Count, kRecords) * kFaceRecordSize);
+  Faces.reserve(Count);
+  int32_t left = std::max(Bytes, 0);
+  bool ended = false;
+  for (size_t done = 0; done < Count;) {
+    const size_t count = std::min(Count - done, kRecords);
+    const int32_t wanted = ended ? 0 : std::min(static_cast<int32_t>(count * kFaceRecordSize), left);
+    int32_t got = 0;
+    if (wanted > 0) {
+      const int32_t before = Chunk.BytesRead;
+      Chunk.ReadBytes(records.data(), wanted);
+      got = Chunk.BytesRead - before;
+      left -= got;
+      ended = got < wanted;
+    }
+    std::memset(records.data() + got, 0, count * kFaceRecordSize - static_cast<size_t>(got));
+    Faces.insert(Faces.end(), TFaceRecords(records.data()), TFaceRecords(records.data() + count * kFaceRecordSize));
+    done += count;
+  }
+}
+
+// Reads a face list over the faces of an earlier one, as far as its data
+// goes: faces and corners it does not reach keep their value; a corner cut
+// in half takes the byte present.
+void OverwriteFaces(TChunk& Chunk, int32_t Bytes, std::vector<TFace3>& Faces) {
+  // The records pass through a small buffer a block at a time, so reading a
+  // face list needs no second array of its size.
+  constexpr int32_t kSmallBlock = 4096 * kFaceRecordSize;
+  int32_t left = Bytes;
+  uint8_t block[kSmallBlock];
+  TFace3* face = Faces.data();
+  while (left > 0) {
+    const int32_t wanted = std::min(left, kSmallBlock);
+    const int32_t before = Chunk.BytesRead;
+    Chunk.ReadBytes(block, wanted);
+    const size_t got = static_cast<size_t>(Chunk.BytesRead - before);
+    const size_t whole = got / kFaceRecordSize;
+    for (size_t r = 0; r < whole; ++r, ++face) {
+      const uint8_t* record = block + r * kFaceRecordSize;
+      face->A = record[0] | record[1] << 8;
+      face->B = record[2] | record[3] << 8;
+      face->C = record[4] | record[5] << 8;
+      // The flag word is read and dropped.
+    }
+    // The data ends inside a record: a corner it does not reach keeps its
+    // value; one cut in half takes the byte present.
+    const size_t rest = got - whole * kFaceRecordSize;
+    if (rest > 0) {
+      const uint8_t* record = block + whole * kFaceRecordSize;
+      uint32_t* corners[3] = {&face->A, &face->B, &face->C};
+      for (size_t k = 0; k < 3 && 2 * k < rest; ++k) {
+        *corners[k] = record[2 * k] | (2 * k + 1 < rest ? record[2 * k + 1] << 8 : 0u);
+      }
+    }
+    if (static_cast<int32_t>(got) < wanted) break;  // the file ended
+    left -= wanted;
+  }
 }
 
 }  // namespace
@@ -119,31 +298,20 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
 
 void T3DObject::ReadVertices(TChunk& Chunk) {
   VertexCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TVec3f));
-  ReadRecords(Chunk, Vertices, VertexCount);
   // The box grows in locals: written through the object's members, every
   // store to a vertex would make the compiler reload them.
-  TVec3f maxPoint = MaxPoint;
-  TVec3f minPoint = MinPoint;
-  TVec3f* vertices = Vertices.data();
-  for (int32_t i = 0; i < VertexCount; ++i) {
-    // Z-up in the file, Y-up in the view.
-    TVec3f& vertex = vertices[i];
-    const float fileY = vertex.Y;
-    vertex.Y = vertex.Z;
-    vertex.Z = -fileY;
-    if (i == 0) {
-      maxPoint = vertex;
-      minPoint = vertex;
-    }
-    maxPoint.X = std::max(maxPoint.X, vertex.X);
-    maxPoint.Y = std::max(maxPoint.Y, vertex.Y);
-    maxPoint.Z = std::max(maxPoint.Z, vertex.Z);
-    minPoint.X = std::min(minPoint.X, vertex.X);
-    minPoint.Y = std::min(minPoint.Y, vertex.Y);
-    minPoint.Z = std::min(minPoint.Z, vertex.Z);
+  TBox box{MinPoint, MaxPoint};
+  if (Vertices.empty()) {
+    ReadTurnedVertices(Chunk, VertexCount, Vertices, box);
+  } else {
+    // A second vertex list: entries its data does not reach keep their value
+    // and are turned again, as the first reading left them. The box starts
+    // afresh at its first vertex, as it does for every list.
+    ReadRecords(Chunk, Vertices, VertexCount);
+    TurnAndBound(Vertices.data(), static_cast<size_t>(VertexCount), box);
   }
-  MaxPoint = maxPoint;
-  MinPoint = minPoint;
+  MinPoint = box.Min;
+  MaxPoint = box.Max;
   VecSub(MaxPoint, MinPoint, Size);
 }
 
@@ -152,41 +320,14 @@ void T3DObject::ReadFaces(TChunk& Chunk) {
   MaterialGroups.clear();
   SmoothingGroups.clear();
   HasSmoothing = false;
-  constexpr size_t kRecordSize = 8;  // three corner indices and a flag word
-  // The records pass through a small buffer a block at a time, so reading a
-  // face list needs no second array of its size.
-  constexpr int32_t kBlockBytes = 4096 * kRecordSize;
-  FaceCount = RecordsPresent(Chunk, ReadCount(Chunk), kRecordSize);
-  Faces.resize(static_cast<size_t>(FaceCount));
+  FaceCount = RecordsPresent(Chunk, ReadCount(Chunk), kFaceRecordSize);
   // Limited to the face list's own Length.
-  int32_t left = std::min(FaceCount * static_cast<int32_t>(kRecordSize), Chunk.BytesLeft());
-  uint8_t block[kBlockBytes];
-  TFace3* face = Faces.data();
-  while (left > 0) {
-    const int32_t wanted = std::min(left, kBlockBytes);
-    const int32_t before = Chunk.BytesRead;
-    Chunk.ReadBytes(block, wanted);
-    const size_t got = static_cast<size_t>(Chunk.BytesRead - before);
-    const size_t whole = got / kRecordSize;
-    for (size_t r = 0; r < whole; ++r, ++face) {
-      const uint8_t* record = block + r * kRecordSize;
-      face->A = record[0] | record[1] << 8;
-      face->B = record[2] | record[3] << 8;
-      face->C = record[4] | record[5] << 8;
-      // The flag word is read and dropped.
-    }
-    // The data ends inside a record: a corner it does not reach keeps its
-    // value; one cut in half takes the byte present.
-    const size_t rest = got - whole * kRecordSize;
-    if (rest > 0) {
-      const uint8_t* record = block + whole * kRecordSize;
-      uint32_t* corners[3] = {&face->A, &face->B, &face->C};
-      for (size_t k = 0; k < 3 && 2 * k < rest; ++k) {
-        *corners[k] = record[2 * k] | (2 * k + 1 < rest ? record[2 * k + 1] << 8 : 0u);
-      }
-    }
-    if (static_cast<int32_t>(got) < wanted) break;  // the file ended
-    left -= wanted;
+  const int32_t bytes = std::min(FaceCount * static_cast<int32_t>(kFaceRecordSize), Chunk.BytesLeft());
+  if (Faces.empty()) {
+    AppendFaces(Chunk, static_cast<size_t>(FaceCount), bytes, Faces);
+  } else {
+    Faces.resize(static_cast<size_t>(FaceCount));
+    OverwriteFaces(Chunk, bytes, Faces);
   }
   // The rest of the face list (its sub-chunks) is left for the mesh's loop.
 }

@@ -2,42 +2,25 @@
 // normals of the faces that name a vertex, scaled to unit length.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 #include <vector>
 
+#include "Lanes.h"
 #include "Object3D.h"
-
-// The last pass is the same arithmetic for every vertex, and it is most of
-// the cost of normals when done one vertex at a time (three divisions, a
-// square root and three more divisions each). It is written so that the
-// compiler runs it on whole vectors of vertices, and on x86-64 it is compiled
-// once for each vector width the processor may have, the widest chosen when
-// the program is loaded.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__))
-#define V3DS_VECTOR_WIDTHS __attribute__((target_clones("default", "avx2", "avx512f")))
-#else
-#define V3DS_VECTOR_WIDTHS
-#endif
 
 namespace {
 
-// Four floats or four doubles in one value, as the processor's vector
-// registers hold them; the compiler picks the instructions for each width.
-typedef float TFloat4 __attribute__((vector_size(16)));
-typedef double TDouble4 __attribute__((vector_size(32)));
-
-TFloat4 Load4(const TVec3f* V) {
-  TFloat4 v;
-  std::memcpy(&v, V, sizeof v);  // the vector and the next one's X
-  return v;
-}
+// A vector and the next one's X.
+TFloat4 Load4(const TVec3f* V) { return LoadFloat4(V); }
 
 // A vertex's sum: the face normals added, and in the fourth lane the number
 // of faces (a float counts exactly far beyond the 65535 faces of a list).
 struct TSum {
   TFloat4 Value;
 };
+
+// Normals are mostly arithmetic that is the same for every face and every
+// vertex, so both passes are written for the processor's vector registers
+// and compiled for each width it may have.
 
 // Every distinct vertex a face names receives its normal once, in face
 // order; faces naming a vertex the object lacks are left out. Each face
@@ -77,7 +60,7 @@ void SumFaceNormals(const TVec3f* Vertices, size_t VertexCount, const TFace3* Fa
   }
 }
 
-// Turns each vertex's sum into its normal: Sum / -Count, then unit length.
+// Writes each vertex's normal: Sum / -Count, then unit length.
 // This is VecDivide followed by VecNormalize, bit for bit:
 // - a float quotient of two floats worked out in double precision and
 //   rounded once to float is the float quotient itself (a double holds more
@@ -90,10 +73,10 @@ void SumFaceNormals(const TVec3f* Vertices, size_t VertexCount, const TFace3* Fa
 // A vertex no face names divides 0 by +0.0 and keeps the resulting
 // not-a-number components.
 V3DS_VECTOR_WIDTHS
-void FinishNormals(TSum* __restrict Sums, size_t VertexCount) {
-  float* values = reinterpret_cast<float*>(Sums);
+void FinishNormals(const TSum* __restrict Sums, size_t VertexCount, float* __restrict Normals) {
+  const float* sums = reinterpret_cast<const float*>(Sums);
   for (size_t v = 0; v < VertexCount; ++v) {
-    float* sum = values + 4 * v;
+    const float* sum = sums + 4 * v;
     const float divisor = 0.0f - sum[3];  // +0 for no face, as -0 (an int) is
     const float x = sum[0] / divisor;
     const float y = sum[1] / divisor;
@@ -101,48 +84,11 @@ void FinishNormals(TSum* __restrict Sums, size_t VertexCount) {
     const double dx = x, dy = y, dz = z;
     const float length = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     const float scale = length > 0.0f ? length : 1.0f;
-    sum[0] = x / scale;
-    sum[1] = y / scale;
-    sum[2] = z / scale;
+    Normals[3 * v] = x / scale;
+    Normals[3 * v + 1] = y / scale;
+    Normals[3 * v + 2] = z / scale;
   }
 }
-
-// Reads the normals out of the sums, so that Normals is written once.
-class TNormalsOut {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = TVec3f;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const TVec3f*;
-  using reference = TVec3f;
-  explicit TNormalsOut(const TSum* At) : Sum(At) {}
-  TVec3f operator*() const { return {Sum->Value[0], Sum->Value[1], Sum->Value[2]}; }
-  TNormalsOut& operator++() {
-    ++Sum;
-    return *this;
-  }
-  TNormalsOut operator++(int) {
-    TNormalsOut before = *this;
-    ++Sum;
-    return before;
-  }
-  TNormalsOut& operator--() {
-    --Sum;
-    return *this;
-  }
-  TNormalsOut& operator+=(difference_type N) {
-    Sum += N;
-    return *this;
-  }
-  TNormalsOut operator+(difference_type N) const { return TNormalsOut(Sum + N); }
-  TVec3f operator[](difference_type N) const { return *(*this + N); }
-  difference_type operator-(const TNormalsOut& Other) const { return Sum - Other.Sum; }
-  bool operator==(const TNormalsOut& Other) const { return Sum == Other.Sum; }
-  bool operator<(const TNormalsOut& Other) const { return Sum < Other.Sum; }
-
- private:
-  const TSum* Sum;
-};
 
 }  // namespace
 
@@ -151,11 +97,11 @@ void T3DObject::CalculateNormals() {
   // distinct vertices it names. Every vertex receives the same additions in
   // the same (ascending face) order as a scan of all faces per vertex would
   // make, so the sums are bit for bit the same at a fraction of the cost.
-  // A second pass turns the sums into normals in place, and Normals takes
-  // them in one copy.
+  // A second pass turns the sums into the normals.
   const size_t vertexCount = Vertices.size();
   std::vector<TSum> sums(vertexCount, TSum{TFloat4{0.0f, 0.0f, 0.0f, 0.0f}});
   SumFaceNormals(Vertices.data(), vertexCount, Faces.data(), Faces.size(), sums.data());
-  FinishNormals(sums.data(), vertexCount);
-  Normals.assign(TNormalsOut(sums.data()), TNormalsOut(sums.data() + vertexCount));
+  Normals.resize(vertexCount);
+  static_assert(sizeof(TVec3f) == 3 * sizeof(float));
+  FinishNormals(sums.data(), vertexCount, reinterpret_cast<float*>(Normals.data()));
 }
