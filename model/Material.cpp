@@ -8,6 +8,7 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "MessageBox.h"
+#include "SceneRead.h"
 #include "Textures.h"  // Required for: TextureFromFile(), ETextureError
 
 namespace {
@@ -312,6 +313,23 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         break;
       case ChunkId::MapRotation:
         ReadMapFloat(child, Recorded.Rotation);
+        break;
+      case ChunkId::SpecularMap:
+      case ChunkId::OpacityMap:
+      case ChunkId::ReflectionMap:
+      case ChunkId::BumpMap:
+      case ChunkId::ShininessMap:
+      case ChunkId::SelfIllumMap:
+        RecordExtraMap(child, Recorded.Extras);
+        break;
+      case ChunkId::SelfIllumPercent:
+        RecordSelfIllum(child, Recorded.Extras);
+        break;
+      case ChunkId::Wire:
+        RecordWire(child, Recorded.Extras);
+        break;
+      case ChunkId::Shading:
+        RecordShading(child, Recorded.Extras);
         break;
       default:
         child.Skip();

@@ -10,6 +10,7 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "Model.h"
+#include "SceneRead.h"
 
 // Vertex and texture-coordinate records are read straight into the arrays'
 // storage: their layout is the file's, which is little-endian like this
@@ -109,6 +110,12 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
         break;
       case ChunkId::LocalAxes:
         ReadLocalAxes(child);
+        break;
+      case ChunkId::Camera:
+        RecordCamera(child, Name, child.Model->RecordedScene());
+        break;
+      case ChunkId::Light:
+        RecordLight(child, Name, child.Model->RecordedScene());
         break;
       default:
         child.Skip();

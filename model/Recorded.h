@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MaterialExtras.h"
 #include "Vectors.h"
 
 struct TMaterialRecord {
@@ -36,6 +37,8 @@ struct TMaterialRecord {
   uint16_t Tiling = 0;
   float UScale = 1.0f, VScale = 1.0f, UOffset = 0.0f, VOffset = 0.0f;
   float Rotation = 0.0f;  // degrees
+  // Every other map, self-illumination, wire and shading.
+  TMaterialExtras Extras;
 };
 
 // One material group of a face list: the name it gives and the faces it lists,

@@ -6,10 +6,14 @@
 // adds each face's material and smoothing bits and its corners' normals.
 // inspect3ds --chunks FILE: prints the file's chunk tree as the loader's walk
 // meets it, one chunk a line, with damaged and skipped chunks marked.
+// inspect3ds --scene [--frame F] FILE: the keyframer's node tree posed at frame
+// F (default: the first of the file's range), cameras, lights and colours.
 // Exit status: 0 loaded, 1 not loaded, 2 usage error.
 #include <unistd.h>  // Required for: chdir()
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "FloatControl.h"
 #include "JsonWriter.h"
 #include "MessageBox.h"
+#include "SceneInfo.h"
 #include "Unit3DS.h"
 
 namespace {
@@ -31,10 +36,28 @@ struct TOptions {
   bool Full = false;
   bool Chunks = false;
   bool Authored = false;
+  bool Scene = false;
+  bool HasFrame = false;
+  float Frame = 0.0f;
   std::string File;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--authored] [--full] FILE | inspect3ds --chunks FILE\n"); }
+void Usage(std::FILE* Out) {
+  std::fprintf(Out,
+               "usage: inspect3ds [--authored] [--full] FILE | inspect3ds --chunks FILE | "
+               "inspect3ds --scene [--frame F] FILE\n");
+}
+
+// A frame number: finite, and no more than any file's frames.
+bool ParseFrame(const std::string& Text, float& Frame) {
+  char* end = nullptr;
+  const double value = std::strtod(Text.c_str(), &end);
+  if (Text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 4.0e9) {
+    return false;
+  }
+  Frame = static_cast<float>(value);
+  return true;
+}
 
 // False on a usage error.
 bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
@@ -48,6 +71,11 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Authored = true;
     } else if (!optionsEnded && argument == "--chunks") {
       Options.Chunks = true;
+    } else if (!optionsEnded && argument == "--scene") {
+      Options.Scene = true;
+    } else if (!optionsEnded && argument == "--frame") {
+      if (i + 1 >= Argc || !ParseFrame(Argv[++i], Options.Frame)) return false;
+      Options.HasFrame = true;
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -59,6 +87,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       haveFile = true;
     }
   }
+  if (Options.HasFrame && !Options.Scene) return false;
+  if (Options.Scene && (Options.Chunks || Options.Full || Options.Authored)) return false;
   return haveFile && !(Options.Chunks && (Options.Full || Options.Authored));
 }
 
@@ -330,6 +360,17 @@ int main(int argc, char** argv) {
   T3DModel model;
   const bool loaded = LoadBesideTheModel(model, options.File);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
+  if (options.Scene) {
+    if (!loaded) {
+      std::fprintf(stderr, "inspect3ds: %s could not be loaded\n", options.File.c_str());
+      return 1;
+    }
+    const TSceneRecord& kf = model.SceneRecords();
+    const float frame = options.HasFrame ? options.Frame : static_cast<float>(kf.Keyframer.HasRange ? kf.Keyframer.First : 0);
+    WriteSceneDocument(json, model, frame);
+    std::fflush(stdout);
+    return 0;
+  }
   TAuthoredScene scene;
   if (options.Authored) scene = TAuthoredScene::Build(model);
   WriteModel(json, options, loaded, messages, model, options.Authored ? &scene : nullptr);
