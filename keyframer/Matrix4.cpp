@@ -1,6 +1,7 @@
 // Matrix and quaternion arithmetic for node transforms.
 #include "Matrix4.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace keyframer {
@@ -121,21 +122,20 @@ TQuat Exp(const TQuat& Q) {
 }
 
 TQuat Slerp(const TQuat& A, const TQuat& B, float T) {
-  double cosine = Dot(A, B);
-  TQuat b = B;
-  if (cosine < 0.0) {
-    cosine = -cosine;
-    b = {-B.X, -B.Y, -B.Z, -B.W};
-  }
+  // No turn to the shorter way: rotation keys are relative, and a key that
+  // turns more than half a revolution means it.
+  const double cosine = std::clamp<double>(Dot(A, B), -1.0, 1.0);
   double wa = 1.0 - T, wb = T;
-  if (1.0 - cosine > 1e-6) {
-    const double om = std::acos(std::min(cosine, 1.0));
+  if (std::fabs(1.0 - cosine) > 1e-6) {
+    const double om = std::acos(cosine);
     const double sinom = std::sin(om);
-    wa = std::sin((1.0 - T) * om) / sinom;
-    wb = std::sin(T * om) / sinom;
+    if (sinom > 1e-9) {  // opposite quaternions (one whole turn apart) mix linearly
+      wa = std::sin((1.0 - T) * om) / sinom;
+      wb = std::sin(T * om) / sinom;
+    }
   }
-  return {static_cast<float>(wa * A.X + wb * b.X), static_cast<float>(wa * A.Y + wb * b.Y),
-          static_cast<float>(wa * A.Z + wb * b.Z), static_cast<float>(wa * A.W + wb * b.W)};
+  return {static_cast<float>(wa * A.X + wb * B.X), static_cast<float>(wa * A.Y + wb * B.Y),
+          static_cast<float>(wa * A.Z + wb * B.Z), static_cast<float>(wa * A.W + wb * B.W)};
 }
 
 }  // namespace keyframer

@@ -50,7 +50,9 @@ TWeights WeightsOf(const TKey& Key, float Before, float After) {
 }
 
 // Where Frame falls: the key that starts its interval and the fraction of
-// the way to the next (eased). False when it falls on or past an end.
+// the way to the next. False when it falls on or past an end. The keys' ease
+// parameters are kept in the record but not applied: lib3ds, whose poses
+// other programs show for these files, interpolates without them.
 template <typename TKey>
 bool Locate(const std::vector<TKey>& Keys, bool Repeat, float Frame, size_t& Index, float& U) {
   float t = Frame;
@@ -75,7 +77,7 @@ bool Locate(const std::vector<TKey>& Keys, bool Repeat, float Frame, size_t& Ind
   }
   const TKey& a = Keys[Index];
   const TKey& b = Keys[Index + 1];
-  U = Ease((t - a.Frame) / (b.Frame - a.Frame), a.EaseFrom, b.EaseTo);
+  U = (t - a.Frame) / (b.Frame - a.Frame);
   return true;
 }
 
@@ -85,9 +87,9 @@ void CopyParameters(const TTrackKey& From, TKey& To) {
   To.Tension = From.Tension;
   To.Continuity = From.Continuity;
   To.Bias = From.Bias;
-  To.EaseTo = From.EaseTo;
-  To.EaseFrom = From.EaseFrom;
 }
+
+constexpr float kWholeTurn = 6.2831853f - 1e-5f;
 
 TQuat Negated(const TQuat& Q) { return {-Q.X, -Q.Y, -Q.Z, -Q.W}; }
 
@@ -99,27 +101,6 @@ TQuat Sum(const TQuat& A, const TQuat& B) { return {A.X + B.X, A.Y + B.Y, A.Z + 
 TQuat LnDifference(const TQuat& A, const TQuat& B) { return Ln(Normalized(Multiply(Inverse(A), B))); }
 
 }  // namespace
-
-float Ease(float U, float EaseFrom, float EaseTo) {
-  double s = U, step = U;
-  double to = EaseTo, from = EaseFrom;
-  const double sum = to + from;
-  if (sum == 0.0) return U;
-  if (sum > 1.0) {
-    to /= sum;
-    from /= sum;
-  }
-  const double a = 1.0 / (2.0 - (to + from));
-  if (step < from) {
-    s = a / from * step * step;
-  } else if (1.0 - to <= step) {
-    step = 1.0 - step;
-    s = 1.0 - a / to * step * step;
-  } else {
-    s = (2.0 * step - from) * a;
-  }
-  return static_cast<float>(s);
-}
 
 TLinearTrack::TLinearTrack(const TTrack& Track) : Repeat((Track.Flags & kTrackRepeat) != 0) {
   const std::vector<TTrackKey> sorted = Sorted(Track);
@@ -182,19 +163,29 @@ TRotationTrack::TRotationTrack(const TTrack& Track) : Repeat((Track.Flags & kTra
     // Each key turns on from the one before it, by the negated angle.
     const TQuat turn = AxisAngle({sorted[i].Value[1], sorted[i].Value[2], sorted[i].Value[3]}, -sorted[i].Value[0]);
     total = i == 0 ? turn : Normalized(Multiply(turn, total));
+    Keys[i].Angle = sorted[i].Value[0];
     Keys[i].Value = Keys[i].In = Keys[i].Out = total;
   }
   const size_t n = Keys.size();
   if (n < 2) return;
-  for (size_t i = 1; i + 1 < n; ++i) {
+  // As for the other tracks, a smooth track joins its last key to its first.
+  const bool loop = (Track.Flags & kTrackSmooth) != 0 && n > 2;
+  for (size_t i = 0; i < n; ++i) {
     TKey& c = Keys[i];
-    TQuat p = Keys[i - 1].Value;
-    TQuat nx = Keys[i + 1].Value;
+    const TKey* pk = i > 0 ? &Keys[i - 1] : (loop ? &Keys[n - 2] : nullptr);
+    const TKey* nk = i + 1 < n ? &Keys[i + 1] : (loop ? &Keys[1] : nullptr);
+    if (pk == nullptr || nk == nullptr) continue;  // an end: its own value
+    TQuat p = pk->Value;
+    TQuat nx = nk->Value;
     if (Dot(p, c.Value) < 0.0f) p = Negated(p);
     if (Dot(nx, c.Value) < 0.0f) nx = Negated(nx);
-    const TQuat qm = LnDifference(p, c.Value);
-    const TQuat qn = LnDifference(c.Value, nx);
-    const TWeights w = WeightsOf(c, c.Frame - Keys[i - 1].Frame, Keys[i + 1].Frame - c.Frame);
+    // A neighbour that turns a whole revolution or more adds no tangent: the
+    // difference of the poses would not show its turns.
+    const TQuat qm = pk->Angle > kWholeTurn ? TQuat{0, 0, 0, 0} : LnDifference(p, c.Value);
+    const TQuat qn = nk->Angle > kWholeTurn ? TQuat{0, 0, 0, 0} : LnDifference(c.Value, nx);
+    const float before = i > 0 ? c.Frame - pk->Frame : Keys[n - 1].Frame - pk->Frame;
+    const float after = i + 1 < n ? nk->Frame - c.Frame : nk->Frame - Keys[0].Frame;
+    const TWeights w = WeightsOf(c, before, after);
     // Outgoing and incoming tangents, and the squad control points that
     // carry them.
     const TQuat out = Sum(Scaled(qm, w.OutPrev), Scaled(qn, w.OutNext));

@@ -1,8 +1,10 @@
 // Tracks made ready for evaluation: keys sorted by frame with their spline
 // tangents worked out once, so that evaluating a frame costs a search and a
 // cubic. Position, scale, colour and the one-value tracks are Kochanek-Bartels
-// (tension, continuity, bias) Hermite splines with ease; rotation keys are
-// relative rotations composed in order and joined by spherical quadrangles.
+// (tension, continuity, bias) Hermite splines; rotation keys are relative
+// rotations composed in order and joined by spherical quadrangles. Frames
+// past the last key hold it, or wrap when the track repeats; a smooth track
+// joins its ends.
 #pragma once
 
 #include <array>
@@ -13,10 +15,6 @@
 #include "SceneRecord.h"
 
 namespace keyframer {
-
-// The 3DS ease curve: the fraction U of the way between two keys, slowed by
-// the first key's ease-from and the second's ease-to (each 0..1).
-float Ease(float U, float EaseFrom, float EaseTo);
 
 class TLinearTrack {
  public:
@@ -29,7 +27,7 @@ class TLinearTrack {
  private:
   struct TKey {
     float Frame;
-    float Tension, Continuity, Bias, EaseTo, EaseFrom;
+    float Tension, Continuity, Bias;
     std::array<float, 3> Value, In, Out;
   };
   std::vector<TKey> Keys;
@@ -46,7 +44,8 @@ class TRotationTrack {
  private:
   struct TKey {
     float Frame;
-    float Tension, Continuity, Bias, EaseTo, EaseFrom;
+    float Tension, Continuity, Bias;
+    float Angle;  // the key's own turn, radians
     TQuat Value, In, Out;
   };
   std::vector<TKey> Keys;

@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "KeyframerFixtures.h"
 #include "MiniJson.h"
+#include "NodeTree.h"
 #include "ToolRun.h"
+#include "Unit3DS.h"
 
 namespace {
 
@@ -140,6 +143,126 @@ TEST(Lib3dsAgreement, MeshNodeBoundsAtFirstMiddleAndLastFrame) {
   EXPECT_GT(animated, 0);
   EXPECT_GT(compared, 0);
   std::printf("%d files with keyframers, %d node bounds compared\n", animated, compared);
+}
+
+// Our bounds of every mesh node of a model, by node id, at Frame.
+std::map<int, TBounds> OurBounds(const T3DModel& Model, float Frame) {
+  std::vector<keyframer::TMeshAxes> meshes;
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) meshes.push_back({Model.Objects(i)->Name, Model.Objects(i)->LocalAxes});
+  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes);
+  const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
+  std::map<int, TBounds> out;
+  for (size_t n = 0; n < tree.Nodes().size(); ++n) {
+    const keyframer::TNode& node = tree.Nodes()[n];
+    if (node.Mesh < 0) continue;
+    const keyframer::TMatrix4 m = keyframer::MeshMatrix(tree, pose, static_cast<int>(n));
+    const T3DObject& object = *Model.Objects(node.Mesh);
+    TBounds bounds;
+    for (const TFace3& face : object.Faces) {
+      for (const uint32_t index : {face.A, face.B, face.C}) {
+        const TVec3f& v = object.Vertices[index];
+        const keyframer::TVector3 p = keyframer::TransformPoint(m, {v.X, -v.Z, v.Y});
+        for (size_t d = 0; d < 3; ++d) {
+          bounds.Min[d] = bounds.Any ? std::min<double>(bounds.Min[d], p[d]) : p[d];
+          bounds.Max[d] = bounds.Any ? std::max<double>(bounds.Max[d], p[d]) : p[d];
+        }
+        bounds.Any = true;
+      }
+    }
+    out[node.Id] = bounds;
+  }
+  return out;
+}
+
+using namespace kffixtures;
+
+// Rotated, moved local axes: a quarter turn about Z, origin (5, -3, 2).
+constexpr std::array<float, 12> kTurnedAxes = {0, 1, 0, -1, 0, 0, 0, 0, 1, 5, -3, 2};
+// Mirrored axes (negative determinant): X flipped, origin (1, 2, 3).
+constexpr std::array<float, 12> kMirroredAxes = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+
+struct TFixture {
+  const char* Name;
+  Bytes File;
+};
+
+std::vector<TFixture> SplineFixtures() {
+  const std::array<float, 5> tcb1 = {0.5f, -0.3f, 0.2f, NAN, NAN};
+  const std::array<float, 5> tcb2 = {-0.2f, 0.4f, -0.6f, 0.7f, 0.5f};
+  const std::array<float, 5> ease = {NAN, NAN, NAN, 0.4f, 0.9f};
+  std::vector<TFixture> fixtures;
+  fixtures.push_back(
+      {"splines",
+       Model3ds({BoxMesh("BOX", {-1, -2, -3}, {4, 2, 1})},
+                {Keyframer(0, 60, {ObjectNode(0, "BOX", 0xFFFF,
+                                              {Pivot(0.5f, -1, 2),
+                                               Track(0xB020, 0,
+                                                     {{0, {0, 0, 0}}, {10, {10, 5, -3}, tcb1}, {25, {-4, 8, 6}, tcb2},
+                                                      {40, {3, -6, 1}, ease}, {60, {0, 2, 9}}}),
+                                               Track(0xB021, 0,
+                                                     {{0, {0.3f, 0, 0, 1}}, {15, {1.2f, 1, 0, 0}, tcb1},
+                                                      {30, {0.8f, 0, 1, 1}, tcb2}, {45, {2.5f, 1, 1, 0}, ease},
+                                                      {60, {0.4f, 0.2f, -1, 0.5f}}}),
+                                               Track(0xB022, 0, {{0, {1, 1, 1}}, {20, {2, 0.5f, 1.5f}, tcb2}, {60, {1, 1, 3}}})})})})});
+  fixtures.push_back(
+      {"hierarchy",
+       Model3ds({BoxMesh("BODY", {0, 0, 0}, {10, 4, 3}, kTurnedAxes), BoxMesh("WHEEL", {-1, -1.5f, -1}, {5, 1, 2}, kMirroredAxes)},
+                {Keyframer(0, 30, {ObjectNode(7, "BODY", 0xFFFF,
+                                              {Pivot(2, 1, 0), Track(0xB020, 0, {{0, {0, 0, 0}}, {30, {20, 0, 5}}}),
+                                               Track(0xB021, 0, {{0, {0, 0, 0, 1}}, {30, {1.5f, 0, 0, 1}}})}),
+                                   ObjectNode(3, "WHEEL", 7,
+                                              {Instance("FRONT"), Pivot(0, 0, 1),
+                                               Track(0xB020, 0, {{0, {3, 0, 0}}}),
+                                               Track(0xB021, 0, {{0, {0, 1, 0, 0}}, {10, {2, 0, 1, 0}}, {30, {3, 0, 1, 0}}})}),
+                                   ObjectNode(4, "WHEEL", 7,
+                                              {Instance("BACK"), Track(0xB020, 0, {{0, {-3, 0, 0}}}),
+                                               Track(0xB022, 0, {{0, {1, 2, 1}}})})})})});
+  // Repeating and smooth (looping) tracks, read past their last key.
+  fixtures.push_back(
+      {"loops",
+       Model3ds({BoxMesh("SPIN", {-1, -1, -1}, {2, 1, 1})},
+                {Keyframer(0, 90, {ObjectNode(1, "SPIN", 0xFFFF,
+                                              {Track(0xB020, 3,
+                                                     {{0, {0, 0, 0}}, {10, {5, 0, 0}, tcb1}, {20, {5, 5, 0}}, {30, {0, 0, 0}}}),
+                                               Track(0xB021, 1, {{0, {0, 0, 0, 1}}, {15, {1, 0, 0, 1}}, {30, {1, 0, 0, 1}}})})})})});
+  return fixtures;
+}
+
+TEST(Lib3dsAgreement, SplinesHierarchyPivotsAndLocalAxesOnFixtures) {
+  for (const TFixture& fixture : SplineFixtures()) {
+    const std::string path = ::testing::TempDir() + "kf-" + fixture.Name + ".3ds";
+    {
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(fixture.File.data(), 1, fixture.File.size(), out);
+      std::fclose(out);
+    }
+    Lib3dsFile* file = lib3ds_file_load(path.c_str());
+    ASSERT_NE(file, nullptr) << fixture.Name;
+    T3DModel model;
+    ASSERT_TRUE(model.LoadFromFile(path)) << fixture.Name;
+    const double diagonal = Diagonal(file);
+    int compared = 0;
+    for (int frame = 0; frame <= 90; frame += 3) {
+      for (const float t : {static_cast<float>(frame), frame + 0.5f}) {
+        lib3ds_file_eval(file, t);
+        std::map<int, TBounds> expected;
+        Lib3dsBounds(file, file->nodes, expected);
+        const std::map<int, TBounds> ours = OurBounds(model, t);
+        ASSERT_EQ(ours.size(), expected.size()) << fixture.Name;
+        for (const auto& [id, bounds] : ours) {
+          const TBounds& want = expected.at(id);
+          for (size_t d = 0; d < 3; ++d) {
+            EXPECT_NEAR(bounds.Min[d], want.Min[d], 1e-4 * diagonal) << fixture.Name << " t " << t << " node " << id << " axis " << d;
+            EXPECT_NEAR(bounds.Max[d], want.Max[d], 1e-4 * diagonal) << fixture.Name << " t " << t << " node " << id << " axis " << d;
+          }
+          ++compared;
+        }
+      }
+    }
+    EXPECT_GT(compared, 0);
+    lib3ds_file_free(file);
+  }
 }
 
 }  // namespace
