@@ -2,6 +2,7 @@
 #include "SceneInfo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "NodeTree.h"
 #include "ScenePose.h"
@@ -116,9 +117,14 @@ void WriteSceneDocument(TJsonWriter& Json, const T3DModel& Model, float Frame) {
     if (node.Mesh >= 0) WriteBounds(Json, *Model.Objects(node.Mesh), matrix);
     Json.EndObject();
   }
-  // Meshes no node places are drawn as stored.
+  // Meshes no node places are drawn as stored; the objects that hold the
+  // cameras and lights are no meshes.
+  std::unordered_set<std::string> notMeshes;
+  for (const TCameraRecord& camera : scene.Cameras) notMeshes.insert(camera.Name);
+  for (const TLightRecord& light : scene.Lights) notMeshes.insert(light.Name);
   for (size_t m = 0; m < meshes.size(); ++m) {
     if (tree.MeshNamed()[m]) continue;
+    if (Model.Objects(static_cast<int32_t>(m))->VertexCount == 0 && notMeshes.count(meshes[m].Name) != 0) continue;
     Json.BeginObject();
     Json.Key("name");
     Json.String(meshes[m].Name);
