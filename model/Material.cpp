@@ -8,8 +8,13 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "MessageBox.h"
+<<<<<<< HEAD
 #include "SceneRead.h"
 #include "Textures.h"  // Required for: TextureFromFile(), ETextureError
+=======
+#include "TextureHost.h"  // Required for: HostLoadTexture()
+#include "Textures.h"     // Required for: ETextureError
+>>>>>>> lib
 
 namespace {
 constexpr uint32_t kGlFront = 0x0404;
@@ -158,7 +163,7 @@ void LoadTexture(TMaterial& Material) {
   // the material's own untouched.
   uint32_t textureId = Material.TextureId;
   try {
-    Material.HasTexture = TextureFromFile(Material.TextureFile, textureId, false);
+    Material.HasTexture = HostLoadTexture(Material.TextureFile, textureId);
     Material.TextureId = textureId;
   } catch (const ETextureError& error) {
     // A broken picture costs the texture, not the model: one box, and the

@@ -34,7 +34,11 @@ void T3DModel::Clear() {
   ObjectList.clear();
   MaterialList.clear();
   RecordedMaterials.clear();
+<<<<<<< HEAD
   SceneRecorded = {};
+=======
+  RecordedVersion = 0;
+>>>>>>> lib
 }
 
 TMaterial* T3DModel::AddMaterial() {
@@ -66,10 +70,4 @@ void T3DModel::EndLoad() {
 
 void T3DModel::CalculateNormals() {
   for (auto& object : ObjectList) object->CalculateNormals();
-}
-
-void T3DModel::Draw() {
-  for (auto& object : ObjectList) {
-    if (object->Visible) object->Draw();
-  }
 }

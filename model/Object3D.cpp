@@ -10,7 +10,11 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "Model.h"
+<<<<<<< HEAD
 #include "SceneRead.h"
+=======
+#include "TextureHost.h"
+>>>>>>> lib
 
 // Vertex and texture-coordinate records are read straight into the arrays'
 // storage: their layout is the file's, which is little-endian like this
@@ -62,8 +66,7 @@ T3DObject::~T3DObject() {
   Normals = {};
   TexCoords = {};
   Faces = {};
-  const GLuint texture = Material->TextureId;
-  glDeleteTextures(1, &texture);
+  HostDeleteTexture(Material->TextureId);
   Material.reset();
   Transforms.reset();
 }
