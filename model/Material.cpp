@@ -8,13 +8,9 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "MessageBox.h"
-<<<<<<< HEAD
 #include "SceneRead.h"
-#include "Textures.h"  // Required for: TextureFromFile(), ETextureError
-=======
 #include "TextureHost.h"  // Required for: HostLoadTexture()
 #include "Textures.h"     // Required for: ETextureError
->>>>>>> lib
 
 namespace {
 constexpr uint32_t kGlFront = 0x0404;

@@ -34,11 +34,8 @@ void T3DModel::Clear() {
   ObjectList.clear();
   MaterialList.clear();
   RecordedMaterials.clear();
-<<<<<<< HEAD
   SceneRecorded = {};
-=======
   RecordedVersion = 0;
->>>>>>> lib
 }
 
 TMaterial* T3DModel::AddMaterial() {

@@ -10,11 +10,8 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "Model.h"
-<<<<<<< HEAD
 #include "SceneRead.h"
-=======
 #include "TextureHost.h"
->>>>>>> lib
 
 // Vertex and texture-coordinate records are read straight into the arrays'
 // storage: their layout is the file's, which is little-endian like this
