@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "Model.h"
 #include "Object3D.h"
+#include "SceneRead.h"
 
 namespace {
 
@@ -147,7 +148,23 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
       case ChunkId::Material:
         Model->AddMaterial()->ReadChunks(child);
         break;
-      default:  // the keyframer and everything unknown
+      // Recorded beside the model; each moves past its chunk as Skip does.
+      case ChunkId::Keyframer:
+        RecordKeyframer(child, Model->RecordedScene().Keyframer);
+        break;
+      case ChunkId::MasterScale:
+        RecordMasterScale(child, Model->RecordedScene());
+        break;
+      case ChunkId::AmbientLight:
+        RecordAmbient(child, Model->RecordedScene());
+        break;
+      case ChunkId::Background:
+        RecordBackground(child, Model->RecordedScene());
+        break;
+      case ChunkId::UseBackground:
+        RecordUseBackground(child, Model->RecordedScene());
+        break;
+      default:  // everything unknown
         child.Skip();
         break;
     }

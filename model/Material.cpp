@@ -9,6 +9,7 @@
 #include "ChunkIds.h"
 #include "MessageBox.h"
 #include "Model.h"
+#include "SceneRead.h"
 #include "TextureHost.h"  // Required for: HostLoadTexture()
 #include "Textures.h"     // Required for: ETextureError
 
@@ -316,6 +317,23 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         break;
       case ChunkId::MapRotation:
         ReadMapFloat(child, Recorded.Rotation);
+        break;
+      case ChunkId::SpecularMap:
+      case ChunkId::OpacityMap:
+      case ChunkId::ReflectionMap:
+      case ChunkId::BumpMap:
+      case ChunkId::ShininessMap:
+      case ChunkId::SelfIllumMap:
+        RecordExtraMap(child, Recorded.Extras);
+        break;
+      case ChunkId::SelfIllumPercent:
+        RecordSelfIllum(child, Recorded.Extras);
+        break;
+      case ChunkId::Wire:
+        RecordWire(child, Recorded.Extras);
+        break;
+      case ChunkId::Shading:
+        RecordShading(child, Recorded.Extras);
         break;
       default:
         child.Skip();

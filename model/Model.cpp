@@ -34,6 +34,7 @@ void T3DModel::Clear() {
   ObjectList.clear();
   MaterialList.clear();
   RecordedMaterials.clear();
+  SceneRecorded = {};
   RecordedVersion = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "Chunk.h"
 #include "FileAccess.h"
 #include "Recorded.h"
+#include "SceneRecord.h"
 
 class TMaterial;
 class T3DObject;
@@ -40,6 +41,9 @@ class T3DModel {
   // Every material of the last load, in file order, as the reader recorded
   // it; kept after the load (the load-time materials are not) until Clear.
   const std::vector<TMaterialRecord>& MaterialRecords() const { return RecordedMaterials; }
+  // The keyframer, cameras, lights and colours of the last load, until Clear.
+  const TSceneRecord& SceneRecords() const { return SceneRecorded; }
+  TSceneRecord& RecordedScene() { return SceneRecorded; }
   // The value of the last version chunk of the last load; 0 without one.
   uint32_t FileVersion() const { return RecordedVersion; }
   void RecordVersion(uint32_t Version) { RecordedVersion = Version; }
@@ -60,5 +64,6 @@ class T3DModel {
   std::unique_ptr<TChunk> RootChunk;
   std::vector<std::unique_ptr<T3DObject>> ObjectList;
   std::vector<TMaterialRecord> RecordedMaterials;
+  TSceneRecord SceneRecorded;
   uint32_t RecordedVersion = 0;
 };

@@ -13,6 +13,7 @@
 #include "Lanes.h"
 #include "Model.h"
 #include "RecordIterator.h"
+#include "SceneRead.h"
 #include "TextureHost.h"
 
 // Vertex and texture-coordinate records are read straight into the arrays'
@@ -288,6 +289,12 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
         break;
       case ChunkId::LocalAxes:
         ReadLocalAxes(child);
+        break;
+      case ChunkId::Camera:
+        RecordCamera(child, Name, child.Model->RecordedScene());
+        break;
+      case ChunkId::Light:
+        RecordLight(child, Name, child.Model->RecordedScene());
         break;
       default:
         child.Skip();

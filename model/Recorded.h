@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MaterialExtras.h"
 #include "Vectors.h"
 
 // Text as the layers above read it: up to its first NUL. Some exporters write
@@ -42,6 +43,8 @@ struct TMaterialRecord {
   uint16_t Tiling = 0;
   float UScale = 1.0f, VScale = 1.0f, UOffset = 0.0f, VOffset = 0.0f;
   float Rotation = 0.0f;  // degrees
+  // Every other map, self-illumination, wire and shading.
+  TMaterialExtras Extras;
 };
 
 // One material group of a face list: the name it gives and the faces it lists,

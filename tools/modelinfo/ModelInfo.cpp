@@ -8,6 +8,8 @@
 // adds each face's material and smoothing bits and its corners' normals.
 // inspect3ds --chunks FILE: prints the file's chunk tree as the loader's walk
 // meets it, one chunk a line, with damaged and skipped chunks marked.
+// inspect3ds --scene [--frame F] FILE: the keyframer's node tree posed at frame
+// F (default: the first of the file's range), cameras, lights and colours.
 // Exit status: 0 loaded, 1 not loaded (not a 3DS file), 2 usage error, 3 the
 // file cannot be opened (missing, unreadable, not a regular file).
 #include <fcntl.h>     // Required for: open()
@@ -17,7 +19,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "JsonWriter.h"
 #include "MapSearch.h"
 #include "MessageBox.h"
+#include "SceneInfo.h"
 #include "Unit3DS.h"
 
 namespace {
@@ -41,6 +46,9 @@ struct TOptions {
   bool Full = false;
   bool Chunks = false;
   bool Authored = false;
+  bool Scene = false;
+  bool HasFrame = false;
+  float Frame = 0.0f;
   bool AllowAnyPath = false;
   std::vector<std::string> Maps;
   std::string File;
@@ -49,7 +57,18 @@ struct TOptions {
 void Usage(std::FILE* Out) {
   std::fprintf(Out,
                "usage: inspect3ds [--authored] [--full] [--maps DIR]... [--allow-any-path] FILE | "
-               "inspect3ds --chunks FILE\n");
+               "inspect3ds --chunks FILE | inspect3ds --scene [--frame F] FILE\n");
+}
+
+// A frame number: finite, and no more than any file's frames.
+bool ParseFrame(const std::string& Text, float& Frame) {
+  char* end = nullptr;
+  const double value = std::strtod(Text.c_str(), &end);
+  if (Text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 4.0e9) {
+    return false;
+  }
+  Frame = static_cast<float>(value);
+  return true;
 }
 
 // False on a usage error.
@@ -64,6 +83,11 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Authored = true;
     } else if (!optionsEnded && argument == "--chunks") {
       Options.Chunks = true;
+    } else if (!optionsEnded && argument == "--scene") {
+      Options.Scene = true;
+    } else if (!optionsEnded && argument == "--frame") {
+      if (i + 1 >= Argc || !ParseFrame(Argv[++i], Options.Frame)) return false;
+      Options.HasFrame = true;
     } else if (!optionsEnded && argument == "--allow-any-path") {
       Options.AllowAnyPath = true;
     } else if (!optionsEnded && argument == "--maps") {
@@ -83,6 +107,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       haveFile = true;
     }
   }
+  if (Options.HasFrame && !Options.Scene) return false;
+  if (Options.Scene && (Options.Chunks || Options.Full || Options.Authored)) return false;
   return haveFile &&
          !(Options.Chunks && (Options.Full || Options.Authored || Options.AllowAnyPath || !Options.Maps.empty()));
 }
@@ -373,9 +399,20 @@ int main(int argc, char** argv) {
   T3DModel model;
   // --authored shows the file as the authored scene reads it, first editor
   // sub-chunk and names up to their NUL included.
-  model.AuthoredLoad = options.Authored;
+  model.AuthoredLoad = options.Authored || options.Scene;
   const bool loaded = notOpened.empty() && LoadBesideTheModel(model, options);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
+  if (options.Scene) {
+    if (!loaded) {
+      std::fprintf(stderr, "inspect3ds: %s could not be loaded\n", options.File.c_str());
+      return 1;
+    }
+    const TSceneRecord& kf = model.SceneRecords();
+    const float frame = options.HasFrame ? options.Frame : static_cast<float>(kf.Keyframer.HasRange ? kf.Keyframer.First : 0);
+    WriteSceneDocument(json, model, frame);
+    std::fflush(stdout);
+    return 0;
+  }
   TAuthoredScene scene;
   if (options.Authored) scene = TAuthoredScene::Build(model);
   WriteModel(json, options, loaded, messages, model, options.Authored ? &scene : nullptr);

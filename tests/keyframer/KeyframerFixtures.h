@@ -1,0 +1,86 @@
+// Byte fixtures for keyframer tests: tracks with their keys and spline
+// parameters, nodes, and whole files with meshes and a keyframer.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ChunkWriter.h"
+
+namespace kffixtures {
+
+using namespace chunkwriter;
+
+// A key: frame, the spline parameters it sets (tension, continuity, bias,
+// ease to, ease from; NaN leaves one out) and its values.
+struct TKeySpec {
+  int32_t Frame;
+  std::vector<float> Values;
+  std::array<float, 5> Tcb{NAN, NAN, NAN, NAN, NAN};
+};
+
+inline Bytes Track(uint16_t Id, uint16_t Flags, const std::vector<TKeySpec>& Keys) {
+  Bytes data = Cat({U16(Flags), U32(0), U32(0), U32(static_cast<uint32_t>(Keys.size()))});
+  for (const TKeySpec& key : Keys) {
+    uint16_t bits = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (!std::isnan(key.Tcb[static_cast<size_t>(i)])) bits = static_cast<uint16_t>(bits | 1u << i);
+    }
+    Append(data, U32(static_cast<uint32_t>(key.Frame)));
+    Append(data, U16(bits));
+    for (float p : key.Tcb) {
+      if (!std::isnan(p)) Append(data, F32(p));
+    }
+    for (float v : key.Values) Append(data, F32(v));
+  }
+  return Chunk(Id, data);
+}
+
+inline Bytes NodeHeader(const std::string& Name, uint16_t Parent) {
+  return Chunk(0xB010, Cat({Str(Name), U16(0), U16(0), U16(Parent)}));
+}
+inline Bytes NodeId(uint16_t Id) { return Chunk(0xB030, U16(Id)); }
+inline Bytes Pivot(float X, float Y, float Z) { return Chunk(0xB013, Cat({F32(X), F32(Y), F32(Z)})); }
+inline Bytes Instance(const std::string& Name) { return Chunk(0xB011, Str(Name)); }
+
+// An object node with an id, a header and more (pivot, tracks).
+inline Bytes ObjectNode(uint16_t Id, const std::string& Name, uint16_t Parent, std::initializer_list<Bytes> More) {
+  Bytes data = Cat({NodeId(Id), NodeHeader(Name, Parent)});
+  for (const Bytes& more : More) Append(data, more);
+  return Chunk(0xB002, data);
+}
+
+inline Bytes Keyframer(int32_t First, int32_t Last, std::initializer_list<Bytes> Nodes) {
+  Bytes data = Cat({Chunk(0xB00A, Cat({U16(5), Str("MAXSCENE"), U32(static_cast<uint32_t>(Last))})),
+                    Chunk(0xB008, Cat({U32(static_cast<uint32_t>(First)), U32(static_cast<uint32_t>(Last))})),
+                    Chunk(0xB009, U32(0))});
+  for (const Bytes& node : Nodes) Append(data, node);
+  return Chunk(0xB000, data);
+}
+
+// The local axes chunk: X, Y, Z axes and origin.
+inline Bytes Axes(const std::array<float, 12>& M) {
+  Bytes data;
+  for (float v : M) Append(data, F32(v));
+  return Chunk(0x4160, data);
+}
+inline constexpr std::array<float, 12> kIdentityAxes = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// A box mesh from (X0, Y0, Z0) to (X1, Y1, Z1), with its local axes.
+inline Bytes BoxMesh(const std::string& Name, std::array<float, 3> Low, std::array<float, 3> High,
+                     const std::array<float, 12>& LocalAxes = kIdentityAxes) {
+  std::vector<float> xyz;
+  for (int i = 0; i < 8; ++i) {
+    xyz.push_back((i & 1) ? High[0] : Low[0]);
+    xyz.push_back((i & 2) ? High[1] : Low[1]);
+    xyz.push_back((i & 4) ? High[2] : Low[2]);
+  }
+  const std::vector<uint16_t> faces = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5};
+  return NamedObject(Name, {Chunk(0x4100, {VertexList(xyz), FaceList(faces), Axes(LocalAxes)})});
+}
+
+}  // namespace kffixtures
