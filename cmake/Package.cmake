@@ -16,4 +16,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+# The Python module (import v3ds) is built for the Python the build found: the
+# package asks for that minor version, numpy for its arrays, and suggests what
+# Scene.to_open3d() and v3ds.batch use.
+if(TARGET v3ds_python)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         " The Python module v3ds reads .3ds files into numpy arrays and converts whole archives on a Dask cluster.")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${V3DS_PYTHON_NEXT_MINOR}), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-open3d")
+endif()
 include(CPack)

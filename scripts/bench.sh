@@ -31,3 +31,10 @@ cmake --build "$build" -j"$(nproc)" --target bench_convert convert3ds
 # build, and two loads on two threads against one after the other.
 cmake --build "$build" -j"$(nproc)" --target bench_headless
 "$build/bench/bench_headless" "$build/bench/inputs"
+
+# The Python module: v3ds.load against the C interface's load on the 30-object
+# file, and v3ds.batch.convert of 200 files on two Dask workers against one.
+bash scripts/install-deps.sh python3-dask python3-distributed
+cmake --build "$build" -j"$(nproc)" --target v3ds_python bench_inputs
+model30=$("$build/bench/bench_inputs" "$build/bench/inputs")
+PYTHONPATH="$build/python" /usr/bin/python3 bench/PythonBench.py "$model30" "$build/v3ds/libv3ds.so"

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libtinygltf-dev nlohmann-json3-dev libstb-dev
+  python3-dev pybind11-dev python3-numpy
   libgtest-dev libgmock-dev
   lib3ds-dev assimp-testmodels s3d-data
   xvfb xauth xfonts-base xdotool

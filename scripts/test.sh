@@ -15,6 +15,10 @@ bash scripts/install-deps.sh chromium
 npm ci --prefix tests/export/node --no-audit --no-fund --loglevel=error ||
   echo "test.sh: npm could not install tests/export/node: the validator and browser tests will be skipped" >&2
 
+# The Python module's tests: pytest, Dask's distributed scheduler for the
+# batch converter, Open3D for Scene.to_open3d().
+bash scripts/install-deps.sh python3-pytest python3-dask python3-distributed python3-open3d
+
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DV3DS_SANITIZE=ON -DV3DS_WERROR=ON
 cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,16 @@
+// The glTF document of a scene loaded by the headless library (v3ds.h), as
+// convert3ds writes it for the same file: the loaded scene is laid out as the
+// authored scene the document is made from, its decoded maps become PNG and
+// JPEG maps keep their own bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "GltfWriter.h"
+#include "viewer3ds/v3ds.h"
+
+// False, with Error, when the document cannot be made (too large for the
+// binary container, a picture that cannot be encoded is only left out).
+bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
+                        TGltfReport& Report, std::string& Error);

@@ -1,0 +1,135 @@
+"""Whole archives of .3ds files converted to glTF on a Dask cluster.
+
+    from distributed import Client
+    import v3ds.batch
+    report = v3ds.batch.convert(["archive/"], "converted/", client=Client("tcp://scheduler:8786"))
+    print(report)
+
+One task per file. Each result is written under a temporary name beside its
+final name and renamed when complete, so a reader of the output folder never
+sees half a file. A file that cannot be converted is reported with its
+messages and does not stop the others; a task whose worker died is given to
+another worker by Dask's scheduler.
+"""
+
+from dataclasses import dataclass, field
+import os
+import time
+
+__all__ = ["convert", "Report"]
+
+
+@dataclass
+class Report:
+    """What a convert() did: `converted` holds (source, output) pairs,
+    `failed` (source, [message texts]) pairs, `seconds` the wall time."""
+
+    converted: list = field(default_factory=list)
+    failed: list = field(default_factory=list)
+    seconds: float = 0.0
+
+    @property
+    def files_per_second(self):
+        done = len(self.converted) + len(self.failed)
+        return done / self.seconds if self.seconds > 0 else 0.0
+
+    def __str__(self):
+        lines = [f"{len(self.converted)} converted, {len(self.failed)} failed in {self.seconds:.1f} s"]
+        lines += [f"{source}: FAILED: {'; '.join(messages)}" for source, messages in self.failed]
+        return "\n".join(lines)
+
+
+def _is_model(name):
+    return name.lower().endswith(".3ds")
+
+
+def _sources(paths):
+    """Files as given; folders searched (with their sub-folders) for .3ds in
+    any letter case, in a stable order."""
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    for path in paths:
+        path = os.fspath(path)
+        if not os.path.isdir(path):
+            yield path
+            continue
+        for folder, folders, files in os.walk(path):
+            folders.sort()
+            for name in sorted(files):
+                if _is_model(name):
+                    yield os.path.join(folder, name)
+
+
+def _targets(sources, out_dir, fmt):
+    """One output name a source, made unique with -2, -3... where two
+    sources share a name (letter case aside)."""
+    taken = set()
+    for source in sources:
+        stem = os.path.splitext(os.path.basename(source))[0] or "model"
+        name, n = stem, 1
+        while name.lower() in taken:
+            n += 1
+            name = f"{stem}-{n}"
+        taken.add(name.lower())
+        yield os.path.join(out_dir, f"{name}.{fmt}")
+
+
+def _convert_one(source, target, maps, confine):
+    """Runs on a worker: (True, target) or (False, [message texts])."""
+    import v3ds
+
+    try:
+        scene = v3ds.load(source, maps=maps, confine=confine)
+        if not any(len(obj.indices) for obj in scene.objects):
+            return False, [text for _kind, _caption, text in scene.messages] + ["the file holds nothing to draw"]
+        scene.save(target)
+        return True, target
+    except v3ds.LoadError as error:
+        return False, [message.text for message in error.messages] or [str(error)]
+    except Exception as error:  # a write that failed: this file only
+        return False, [f"{type(error).__name__}: {error}"]
+
+
+def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, progress=None):
+    """Converts every .3ds file of `paths` (files, or folders searched with
+    their sub-folders) to `out_dir`/NAME.glb (fmt="glb") or NAME.gltf with
+    its .bin and pictures (fmt="gltf"), one Dask task a file, on `client`
+    (a distributed.Client; a local cluster of one worker process a core when
+    None). `maps` and `confine` are those of v3ds.load. `progress`, when
+    given, is called in this process as progress(source, ok, output or
+    messages) as each file ends. Returns a Report."""
+    if fmt not in ("glb", "gltf"):
+        raise ValueError(f"fmt must be 'glb' or 'gltf', not {fmt!r}")
+    from distributed import Client, as_completed
+
+    start = time.monotonic()
+    sources = list(_sources(paths))
+    os.makedirs(out_dir, exist_ok=True)
+    targets = list(_targets(sources, os.fspath(out_dir), fmt))
+    maps = [os.fspath(folder) for folder in ([maps] if isinstance(maps, (str, os.PathLike)) else maps)]
+    own = client is None
+    if own:
+        client = Client(processes=True)
+    try:
+        futures = {}
+        for source, target in zip(sources, targets):
+            future = client.submit(_convert_one, source, target, maps, confine, pure=False)
+            futures[future] = source
+        report = Report()
+        for future in as_completed(futures):
+            source = futures[future]
+            try:
+                ok, detail = future.result()
+            except Exception as error:  # the task itself failed: a worker lost too often
+                ok, detail = False, [f"{type(error).__name__}: {error}"]
+            (report.converted.append((source, detail)) if ok else report.failed.append((source, detail)))
+            if progress is not None:
+                progress(source, ok, detail)
+            future.release()
+    finally:
+        if own:
+            client.close()
+    report.converted.sort()
+    report.failed.sort()
+    report.seconds = time.monotonic() - start
+    return report
