@@ -36,6 +36,7 @@
 #include "AuthoredScene.h"
 #include "BenchInputs.h"
 #include "Floors.h"
+#include "LoadAverage.h"
 #include "MipmapSwitch.h"
 #include "Model.h"
 #include "OffscreenGl.h"
@@ -152,7 +153,7 @@ void RegisterLoading() {
     std::vector<TOperation> peers = {ours};
     if (bench::HaveLib3ds()) peers.push_back({"lib3ds", [path] { return bench::Lib3dsLoad(path) > 0; }});
     if (bench::HaveAssimp()) peers.push_back({"Assimp", [path] { return bench::AssimpLoad(path) > 0; }});
-    if (peers.size() > 1) RegisterGroup("Peers/model" + std::to_string(n), peers, n == 1 ? 12 : n == 10 ? 5 : 3);
+    if (peers.size() > 1) RegisterGroup("Peers/model" + std::to_string(n), peers, n == 1 ? 12 : 5);
   }
   for (int n : kModelSizes) {
     const std::string path = ModelPath(InputFolder, n);
@@ -326,9 +327,11 @@ void Compare(const std::string& What, const std::string& Group, const std::strin
            Xf(PairedRatio(Group, A, B, kWall)) + Suffix, Xf(PairedRatio(Group, A, B, kCpu)) + Suffix, Target);
 }
 
-void PrintSummary(long Covered, const std::string& Gl, const std::string& Textures) {
-  std::printf("\nSummary. Times are medians over turns (wall clock); a ratio is the median of the ratios within\n");
-  std::printf("each turn, by wall clock and by the process's CPU time.\n");
+void PrintSummary(long Covered, const std::string& Gl, const std::string& Textures, const std::string& LoadBefore) {
+  std::printf("\nSummary. Each comparison runs its sides in turns, at least five; times are medians over turns\n");
+  std::printf("(wall clock), and a ratio is the median of the ratios within each turn, by wall clock and by the\n");
+  std::printf("process's CPU time.\n");
+  std::printf("Before the runs: %s; after them: %s\n", LoadBefore.c_str(), bench::LoadAverageText().c_str());
   std::printf("OpenGL: %s, %dx%d offscreen\n", Gl.c_str(), kViewWidth, kViewHeight);
   std::printf("Textures read back: %s\n\n", Textures.c_str());
   PrintRow("what", "measured", "against", "ratio, wall", "ratio, CPU", "target");
@@ -459,8 +462,9 @@ int main(int argc, char** argv) {
   }
   const TAuthoredScene scene = TAuthoredScene::Build(sceneModel);
   RegisterScene(sceneModel, scene);
+  const std::string loadBefore = bench::LoadAverageText();
   benchmark::RunSpecifiedBenchmarks();
-  PrintSummary(covered, gl.Describe(), textures);
+  PrintSummary(covered, gl.Describe(), textures, loadBefore);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,11 +4,18 @@
 // out.glb`, Debian's assimp-utils), each as a process of its own writing its
 // .glb to the same folder.
 //
+// Every figure is the median of TURNS turns (default 9), the sides of a
+// comparison alternating, with the ratio the median of the turns' ratios, by
+// wall clock and by CPU time (the process's, helper threads included; the
+// children's for the programs).
+//
 // Usage: bench_convert INPUTS CONVERT3DS [TURNS]; INPUTS is v3ds_bench's
 // input folder (written when missing).
 #include <benchmark/benchmark.h>
 #include <malloc.h>    // Required for: mallopt()
+#include <sys/resource.h>  // Required for: getrusage()
 #include <sys/wait.h>  // Required for: WEXITSTATUS()
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +27,7 @@
 
 #include "AuthoredScene.h"
 #include "BenchInputs.h"
+#include "LoadAverage.h"
 #include "ImageCapture.h"
 #include "ModelToGltf.h"
 #include "Unit3DS.h"
@@ -35,18 +43,45 @@ double Median(std::vector<double> V) {
   return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
 }
 
-template <typename TWork>
-double TimeMs(TWork&& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Wall time of a shell command; negative when it failed.
-double RunMs(const std::string& Command) {
+double ChildrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& T) { return static_cast<double>(T.tv_sec) * 1e3 + static_cast<double>(T.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct TTime {
+  double Wall = 0, Cpu = 0;
+};
+
+template <typename TWork>
+TTime TimeMs(TWork&& Work) {
+  const double cpu = ProcessCpuMs();
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          ProcessCpuMs() - cpu};
+}
+
+// Wall time and the child's CPU time of a shell command; negative when it failed.
+TTime RunMs(const std::string& Command) {
   int status = 0;
-  const double ms = TimeMs([&] { status = std::system(Command.c_str()); });
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1.0;
+  const double cpu = ChildrenCpuMs();
+  TTime time = TimeMs([&] { status = std::system(Command.c_str()); });
+  time.Cpu = ChildrenCpuMs() - cpu;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? time : TTime{-1.0, -1.0};
+}
+
+std::string Ratio(const std::vector<double>& Wall, const std::vector<double>& Cpu, const char* Suffix = "") {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fx%s | %.2fx%s", Median(Wall), Suffix, Median(Cpu), Suffix);
+  return text;
 }
 
 size_t FileSize(const std::string& Path) { return bench::ReadWholeFile(Path).size(); }
@@ -67,13 +102,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string model = bench::ModelPath(inputs, kObjects);
+  const std::string loadBefore = bench::LoadAverageText();
 
   // In this process, in turns: the conversion to .glb bytes (load, authored
   // scene, document) and the viewer's own load with normals.
-  std::vector<double> convert, load, ratios, sceneMs, documentMs;
+  std::vector<double> convert, load, ratios, cpuRatios, sceneMs, documentMs, sceneRatios, sceneCpuRatios;
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
-    double c = 0, l = 0;
+    TTime c, l;
     const auto converting = [&] {
       c = TimeMs([&] {
         TConversion conversion;
@@ -98,7 +134,7 @@ int main(int argc, char** argv) {
       converting();
     }
     // The conversion's steps on their own: the authored scene, the document.
-    double sc = 0, doc = 0;
+    TTime sc, doc;
     {
       TImageCapture capture;
       T3DModel loaded;
@@ -114,51 +150,65 @@ int main(int argc, char** argv) {
       });
     }
     if (turn == 0) continue;  // the first turn grows the heap
-    sceneMs.push_back(sc);
-    documentMs.push_back(doc);
-    convert.push_back(c);
-    load.push_back(l);
-    ratios.push_back(c / l);
+    sceneMs.push_back(sc.Wall);
+    documentMs.push_back(doc.Wall);
+    convert.push_back(c.Wall);
+    load.push_back(l.Wall);
+    ratios.push_back(c.Wall / l.Wall);
+    cpuRatios.push_back(c.Cpu / l.Cpu);
+    sceneRatios.push_back(sc.Wall / l.Wall);
+    sceneCpuRatios.push_back(sc.Cpu / l.Cpu);
   }
 
   // As processes writing files: convert3ds and Assimp's exporter.
   const std::string ours = inputs + "/model30-convert3ds.glb", theirs = inputs + "/model30-assimp.glb";
-  std::vector<double> oursMs, theirsMs;
-  for (int turn = 0; turn < 3; ++turn) {
-    oursMs.push_back(RunMs("'" + convert3ds + "' '" + model + "' -o '" + ours + "' 2>/dev/null"));
-    theirsMs.push_back(RunMs("assimp export '" + model + "' '" + theirs + "' >/dev/null 2>&1"));
+  std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu, processRatios, processCpuRatios;
+  for (int turn = 0; turn < 5; ++turn) {
+    const TTime a = RunMs("'" + convert3ds + "' '" + model + "' -o '" + ours + "' 2>/dev/null");
+    const TTime b = RunMs("assimp export '" + model + "' '" + theirs + "' >/dev/null 2>&1");
+    oursMs.push_back(a.Wall);
+    theirsMs.push_back(b.Wall);
+    processRatios.push_back(b.Wall / a.Wall);
+    processCpuRatios.push_back(b.Cpu / a.Cpu);
   }
   const bool haveAssimp = *std::min_element(theirsMs.begin(), theirsMs.end()) >= 0;
 
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "what", "measured", "against", "ratio, wall", "target");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(20, '-').c_str(),
-              std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(10, '-').c_str());
-  char measured[64], against[64], ratio[64];
+  std::printf("%d turns in memory, 5 as processes, sides alternating; medians, and the median of the turns' ratios.\n",
+              turns);
+  std::printf("Before: %s; after: %s\n\n", loadBefore.c_str(), bench::LoadAverageText().c_str());
+  std::printf("| %-46s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", "what", "measured", "against", "ratio, wall",
+              "ratio, CPU", "target");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(20, '-').c_str(),
+              std::string(36, '-').c_str(), std::string(14, '-').c_str(), std::string(14, '-').c_str(),
+              std::string(10, '-').c_str());
+  char measured[64], against[64];
+  const auto row = [](const char* What, const char* Measured, const char* Against, const std::string& Ratios,
+                      const char* Target) {
+    const size_t bar = Ratios.find(" | ");
+    const std::string wall = bar == std::string::npos ? Ratios : Ratios.substr(0, bar);
+    const std::string cpu = bar == std::string::npos ? "" : Ratios.substr(bar + 3);
+    std::printf("| %-46s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", What, Measured, Against, wall.c_str(), cpu.c_str(),
+                Target);
+  };
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(convert));
   std::snprintf(against, sizeof against, "LoadFromFile+normals %.1f ms", Median(load));
-  std::snprintf(ratio, sizeof ratio, "%.2fx", Median(ratios));
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "glTF conversion in memory, model30.3ds", measured,
-              against, ratio, "<= 2x");
+  row("glTF conversion in memory, model30.3ds", measured, against, Ratio(ratios, cpuRatios), "<= 1.5x");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(sceneMs));
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  of which TAuthoredScene::Build", measured, "", "", "");
+  row("  of which TAuthoredScene::Build", measured, "LoadFromFile+normals", Ratio(sceneRatios, sceneCpuRatios),
+      "<= 1x");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(documentMs));
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  of which the glTF document (BuildGltf)", measured, "", "",
-              "");
+  row("  of which the glTF document (BuildGltf)", measured, "", "", "");
   std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(glbBytes) / 1048576.0);
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  its .glb", measured, "", "", "");
+  row("  its .glb", measured, "", "", "");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(oursMs));
   if (haveAssimp) {
     std::snprintf(against, sizeof against, "assimp export %.1f ms", Median(theirsMs));
-    std::snprintf(ratio, sizeof ratio, "%.1fx slower", Median(theirsMs) / Median(oursMs));
-  } else {
-    std::snprintf(against, sizeof against, "assimp export: not installed");
-    ratio[0] = 0;
-  }
-  std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "convert3ds process to .glb, model30.3ds", measured, against,
-              ratio, "");
-  if (haveAssimp) {
+    row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " slower"),
+        "");
     std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(FileSize(theirs)) / 1048576.0);
-    std::printf("| %-46s | %-18s | %-34s | %-12s | %-8s |\n", "  Assimp's .glb", measured, "", "", "");
+    row("  Assimp's .glb", measured, "", "", "");
+  } else {
+    row("convert3ds process to .glb, model30.3ds", measured, "assimp export: not installed", "", "");
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// The explorer's figures, one run, ratios measured in turns:
+// The explorer's figures, one run, ratios measured in five turns:
 // - frames per second while orbiting the 30 x 65535 model, the authored
 //   scene against T3DModel::Draw, in an offscreen context of the viewer's
 //   window size;
@@ -17,6 +17,7 @@
 
 #include "AuthoredScene.h"
 #include "BenchInputs.h"
+#include "LoadAverage.h"
 #include "Framing.h"
 #include "OffscreenGl.h"
 #include "UglContext.h"
@@ -67,7 +68,7 @@ int Orbiting(const std::string& Inputs) {
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   TOrbitView view = FrameSphere(ModelBounds(model), kWidth, kHeight);
   std::vector<double> authored, fixedDrawing, ratios;
-  for (int turn = 0; turn < 3; ++turn) {
+  for (int turn = 0; turn < 5; ++turn) {
     const double a = OrbitFps(view, 4, [&] { scene.Draw(); });
     const double d = OrbitFps(view, 4, [&] { model.Draw(); });
     authored.push_back(a);
@@ -106,7 +107,7 @@ int Thumbnails(const std::string& Sample, const std::string& Render3ds) {
     return 100 / seconds;
   };
   std::vector<double> one, two, ratios;
-  for (int turn = 0; turn < 3; ++turn) {
+  for (int turn = 0; turn < 5; ++turn) {
     const double a = run(2);
     const double b = run(1);
     two.push_back(a);
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!bench::MakeInputs(argv[1])) return 1;
+  std::printf("Five turns each, medians; before: %s\n", bench::LoadAverageText().c_str());
   const int orbit = Orbiting(argv[1]);
   const int thumbnails = Thumbnails(argv[2], argv[3]);
+  std::printf("After: %s\n", bench::LoadAverageText().c_str());
   return orbit != 0 || thumbnails != 0 ? 1 : 0;
 }

@@ -4,7 +4,10 @@
 # in the same binary and loading against lib3ds and Assimp, then a summary
 # table of the ratios and of peak memory. Inputs are generated into the build
 # tree. Extra arguments go to the benchmark (Google Benchmark's --benchmark_*
-# flags, --inputs=FOLDER, --prefault_mb=N).
+# flags, --inputs=FOLDER, --prefault_mb=N). Every comparison runs its sides
+# in alternating turns, at least five, and prints the median ratio by wall
+# clock and by CPU time with the load average before and after: on a shared
+# machine the CPU-time ratios are the steadier ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh lib3ds-dev libassimp-dev libbenchmark-dev
@@ -15,6 +18,7 @@ cmake --build "$build" -j"$(nproc)" --target v3ds_bench bench_loadonce
 
 # Mesa's software rasteriser, never a GPU driver; no display is needed.
 export LIBGL_ALWAYS_SOFTWARE=1
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 "$build/bench/v3ds_bench" "$@"
 
 # The explorer's rows: orbiting frames per second and thumbnails per second.
@@ -38,3 +42,5 @@ bash scripts/install-deps.sh python3-dask python3-distributed
 cmake --build "$build" -j"$(nproc)" --target v3ds_python bench_inputs
 model30=$("$build/bench/bench_inputs" "$build/bench/inputs")
 PYTHONPATH="$build/python" /usr/bin/python3 bench/PythonBench.py "$model30" "$build/v3ds/libv3ds.so"
+
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
