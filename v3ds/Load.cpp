@@ -127,6 +127,9 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
   {
     TLoadScope scope(Files, Collector(Scene, Subject));
     T3DModel model;  // gone before the scope: its objects' texture names go through it
+    // Read as the authored scene reads files: the editor's first sub-chunk
+    // unless it is the mesh version, names up to their first NUL.
+    model.AuthoredLoad = true;
     if (!model.LoadFromFile(Name)) {
       Say(Scene, TMessageKind::Error, "Error", "\"" + Subject + "\" is not a 3DS file (it does not start with a main chunk).",
           Subject);
