@@ -33,6 +33,8 @@ void T3DModel::Clear() {
   for (auto& object : ObjectList) object.reset();
   ObjectList.clear();
   MaterialList.clear();
+  MaterialIndex.clear();
+  Indexed = 0;
   RecordedMaterials.clear();
   SceneRecorded = {};
   RecordedVersion = 0;
@@ -41,6 +43,17 @@ void T3DModel::Clear() {
 TMaterial* T3DModel::AddMaterial() {
   MaterialList.push_back(std::make_unique<TMaterial>());
   return MaterialList.back().get();
+}
+
+const TMaterial* T3DModel::FindMaterial(const std::string& Name) const {
+  // Materials are read whole before the next begins: all but the last are
+  // settled and go into the index once; the last is compared as it stands.
+  const size_t settled = MaterialList.empty() ? 0 : MaterialList.size() - 1;
+  for (; Indexed < settled; ++Indexed) MaterialIndex.emplace(MaterialList[Indexed]->Name, static_cast<int32_t>(Indexed));
+  const auto found = MaterialIndex.find(Name);
+  if (found != MaterialIndex.end()) return MaterialList[static_cast<size_t>(found->second)].get();
+  if (!MaterialList.empty() && MaterialList.back()->Name == Name) return MaterialList.back().get();
+  return nullptr;
 }
 
 T3DObject* T3DModel::AddObject() {
@@ -61,6 +74,8 @@ void T3DModel::EndLoad() {
   }
   for (auto& material : MaterialList) material.reset();
   MaterialList.clear();
+  MaterialIndex.clear();
+  Indexed = 0;
   RootChunk.reset();
   FileHandle.Close();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Chunk.h"
@@ -35,6 +36,10 @@ class T3DModel {
   int32_t ObjectCount() const { return static_cast<int32_t>(ObjectList.size()); }
   TMaterial* Materials(int32_t Index) const { return MaterialList[static_cast<size_t>(Index)].get(); }
   T3DObject* Objects(int32_t Index) const { return ObjectList[static_cast<size_t>(Index)].get(); }
+  // The first material added so far whose name is exactly Name, letter case
+  // included; nullptr when none is. Near constant time however many there
+  // are (a file may hold tens of thousands, each group of faces asks).
+  const TMaterial* FindMaterial(const std::string& Name) const;
   void EndLoad();
   void CalculateNormals();
   void Draw();
@@ -61,6 +66,10 @@ class T3DModel {
 
  private:
   std::vector<std::unique_ptr<TMaterial>> MaterialList;
+  // Names of MaterialList[0, Indexed) to the first index that bears each; the
+  // last material is never indexed, as it may still be being read.
+  mutable std::unordered_map<std::string, int32_t> MaterialIndex;
+  mutable size_t Indexed = 0;
   std::unique_ptr<TChunk> RootChunk;
   std::vector<std::unique_ptr<T3DObject>> ObjectList;
   std::vector<TMaterialRecord> RecordedMaterials;

@@ -343,13 +343,7 @@ void T3DObject::ReadMaterialGroup(TChunk& Chunk) {
   Chunk.ReadName(Material->Name);
   // The first material read so far with exactly this name, letter case
   // included; a name that matches none changes only Material->Name.
-  for (int32_t i = 0; i < Chunk.Model->MaterialCount(); ++i) {
-    const TMaterial* candidate = Chunk.Model->Materials(i);
-    if (candidate->Name == Material->Name) {
-      Material->CopyFrom(*candidate);
-      break;
-    }
-  }
+  if (const TMaterial* found = Chunk.Model->FindMaterial(Material->Name)) Material->CopyFrom(*found);
   // The material keeps only the name; the record keeps the group's faces.
   TMaterialGroup& group = MaterialGroups.emplace_back();
   group.Name = Material->Name;
