@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "AuthoredScene.h"
+#include "SceneAnimation.h"
 #include "LoadScope.h"
 #include "MapDecode.h"
 #include "MapSource.h"
@@ -138,6 +139,7 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
     for (const TSceneMaterial& material : built.Materials) Scene.Materials.push_back(PlainMaterial(material));
     Scene.Objects.reserve(built.Objects.size());
     for (const TSceneObject& object : built.Objects) Scene.Objects.push_back(PlainObject(object));
+    FillAnimation(model, Scene);
   }
   ReadMaps(Options, ModelFolder, Scene);
   return TResult::Success;
