@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "NodeTree.h"
+#include "Placement.h"
 #include "ScenePose.h"
 #include "Unit3DS.h"
 
@@ -20,18 +21,12 @@ namespace {
 
 using keyframer::TMatrix4;
 
-// The file's Z-up axes to the scene's Y-up ones and back: (x, y, z) is
-// drawn at (x, z, -y).
-constexpr TMatrix4 kToYUp = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-constexpr TMatrix4 kFromYUp = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
-
+// The file's Z-up point (x, y, z) is (x, z, -y) in the scene's Y up.
 void YUp(const keyframer::TVector3& From, float (&To)[3]) {
   To[0] = From[0];
   To[1] = From[2];
   To[2] = -From[1];
 }
-
-TMatrix4 InYUp(const TMatrix4& M) { return keyframer::Multiply(keyframer::Multiply(kToYUp, M), kFromYUp); }
 
 TNodeType TypeOf(const keyframer::TNode& Node) {
   switch (Node.Kind) {
@@ -100,7 +95,7 @@ std::vector<float> PoseAt(const TScene& Scene, float Frame) {
     const keyframer::TNode& node = tree.Nodes()[n];
     TMatrix4 m = keyframer::MeshMatrix(tree, pose, static_cast<int>(n));
     if (node.Mesh < 0) m = keyframer::Multiply(pose.World[n], keyframer::Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]}));
-    const TMatrix4 y = InYUp(m);
+    const TMatrix4 y = keyframer::InYUp(m);
     matrices.insert(matrices.end(), y.begin(), y.end());
   }
   return matrices;
@@ -109,36 +104,26 @@ std::vector<float> PoseAt(const TScene& Scene, float Frame) {
 std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
   std::vector<TPlacement> placements;
   const TAnimation* animation = AnimationOf(Scene);
-  std::vector<bool> named(Scene.Objects.size(), false);
-  if (animation != nullptr) {
-    const keyframer::TNodeTree& tree = animation->Tree;
-    const keyframer::TPose pose = keyframer::EvaluatePose(tree, SafeFrame(Frame));
-    for (size_t n = 0; n < tree.Nodes().size(); ++n) {
-      const keyframer::TNode& node = tree.Nodes()[n];
-      if (node.Mesh < 0 || static_cast<size_t>(node.Mesh) >= Scene.Objects.size()) continue;
-      named[static_cast<size_t>(node.Mesh)] = true;
-      if (pose.Hidden[n]) continue;
-      TPlacement placement;
-      placement.Object = node.Mesh;
-      placement.Node = static_cast<int32_t>(n);
-      const TMatrix4 y = InYUp(keyframer::MeshMatrix(tree, pose, static_cast<int>(n)));
-      std::copy(y.begin(), y.end(), placement.Matrix);
-      placements.push_back(placement);
-    }
+  if (animation == nullptr) {
+    for (size_t o = 0; o < Scene.Objects.size(); ++o) placements.push_back({static_cast<int32_t>(o), -1, {}});
+    for (TPlacement& placement : placements) std::copy(keyframer::kIdentity.begin(), keyframer::kIdentity.end(), placement.Matrix);
+    return placements;
   }
   // The objects that hold the cameras and lights are no meshes.
-  if (animation != nullptr) {
-    std::unordered_set<std::string> holders;
-    for (const TCameraRecord& camera : animation->Record.Cameras) holders.insert(camera.Name);
-    for (const TLightRecord& light : animation->Record.Lights) holders.insert(light.Name);
-    for (size_t o = 0; o < Scene.Objects.size(); ++o) {
-      if (Scene.Objects[o].Positions.empty() && holders.count(Scene.Objects[o].Name) != 0) named[o] = true;
-    }
-  }
+  std::unordered_set<std::string> holders;
+  for (const TCameraRecord& camera : animation->Record.Cameras) holders.insert(camera.Name);
+  for (const TLightRecord& light : animation->Record.Lights) holders.insert(light.Name);
+  std::vector<bool> skip(Scene.Objects.size(), false);
   for (size_t o = 0; o < Scene.Objects.size(); ++o) {
-    if (named[o]) continue;
+    skip[o] = Scene.Objects[o].Positions.empty() && holders.count(Scene.Objects[o].Name) != 0;
+  }
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(animation->Tree, pose, skip)) {
+    if (static_cast<size_t>(at.Mesh) >= Scene.Objects.size()) continue;
     TPlacement placement;
-    placement.Object = static_cast<int32_t>(o);
+    placement.Object = at.Mesh;
+    placement.Node = at.Node;
+    std::copy(at.Matrix.begin(), at.Matrix.end(), placement.Matrix);
     placements.push_back(placement);
   }
   return placements;

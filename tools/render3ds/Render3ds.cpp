@@ -5,7 +5,8 @@
 // switched on as at the viewer's start-up, and the view is the viewer's own
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
 // shows the whole model. --authored draws the model's authored scene
-// (materials per face, smoothing groups) instead of T3DModel::Draw.
+// (materials per face, smoothing groups) instead of T3DModel::Draw; --frame N
+// draws it posed by the file's keyframer at frame N.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
 // only: the files may come from anyone, so a map name that leads elsewhere
@@ -15,13 +16,18 @@
 // standard error), 2 usage error.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AuthoredScene.h"
+#include "NodeTree.h"
+#include "Placement.h"
 #include "Batch.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
@@ -54,7 +60,8 @@ const char kUsage[] =
     "  --jobs N             render in N processes (default: the number of cores)\n"
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
     "  --allow-any-path     open texture maps wherever the file names them\n"
-    "  --authored           draw the authored scene (materials per face, smoothing groups)\n";
+    "  --authored           draw the authored scene (materials per face, smoothing groups)\n"
+    "  --frame N            draw the authored scene posed by the file's keyframer at frame N\n";
 
 // The options every batch tool takes, and the picture's own.
 struct TOptions : batch::TToolOptions {
@@ -64,6 +71,8 @@ struct TOptions : batch::TToolOptions {
   double Azimuth = kFrontAzimuth;
   double Elevation = kFrontElevation;
   bool Authored = false;
+  bool HasFrame = false;  // draw the keyframer's pose at Frame (implies Authored)
+  double Frame = 0;
 };
 
 // Either a usage error (Problem set) or the options.
@@ -92,6 +101,15 @@ TParse ParseArguments(int Argc, char** Argv) {
       }
     } else if (Option == "--authored") {
       own.Authored = true;
+    } else if (Option == "--frame") {
+      own.Authored = own.HasFrame = true;
+      char* end = nullptr;
+      if (Value(text)) {
+        own.Frame = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(own.Frame) || std::fabs(own.Frame) > 4.0e9) {
+          Problem = "--frame " + text + ": give a frame number, for instance 30";
+        }
+      }
     } else {
       return false;
     }
@@ -108,6 +126,28 @@ TParse ParseArguments(int Argc, char** Argv) {
 // picture's size, a clear and the model. Returns false when the file could
 // not be loaded. The model is freed on return, its texture names deleted
 // while the context is still current.
+// Where the keyframer puts the model's meshes at Frame; objects that only
+// hold a camera or light are left out.
+std::vector<TAuthoredScene::TPlacement> PlacementsAt(const T3DModel& Model, float Frame) {
+  std::vector<keyframer::TMeshAxes> meshes;
+  std::vector<bool> holders;
+  std::unordered_set<std::string> names;
+  for (const TCameraRecord& camera : Model.SceneRecords().Cameras) names.insert(camera.Name);
+  for (const TLightRecord& light : Model.SceneRecords().Lights) names.insert(light.Name);
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
+    const T3DObject& object = *Model.Objects(i);
+    meshes.push_back({object.Name, object.LocalAxes});
+    holders.push_back(object.VertexCount == 0 && names.count(object.Name) != 0);
+  }
+  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes);
+  const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
+  std::vector<TAuthoredScene::TPlacement> placements;
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(tree, pose, holders)) {
+    placements.push_back({static_cast<size_t>(at.Mesh), at.Matrix});
+  }
+  return placements;
+}
+
 bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
   InitGL();
   T3DModel model;
@@ -122,7 +162,9 @@ bool DrawFrame(const std::string& ModelName, const TOptions& Options) {
                    Options.Width, Options.Height);
   }
   ClearView();
-  if (Options.Authored) {
+  if (Options.HasFrame) {
+    TAuthoredScene::Build(model).Draw(PlacementsAt(model, static_cast<float>(Options.Frame)));
+  } else if (Options.Authored) {
     TAuthoredScene::Build(model).Draw();
   } else {
     model.Draw();
