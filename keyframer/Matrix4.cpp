@@ -18,6 +18,29 @@ TMatrix4 Multiply(const TMatrix4& A, const TMatrix4& B) {
   return out;
 }
 
+TMatrix4 MultiplyAffine(const TMatrix4& A, const TMatrix4& B) {
+  TMatrix4 out;
+  for (size_t c = 0; c < 4; ++c) {
+    const float b0 = B[c * 4], b1 = B[c * 4 + 1], b2 = B[c * 4 + 2];
+    for (size_t r = 0; r < 3; ++r) out[c * 4 + r] = A[r] * b0 + A[4 + r] * b1 + A[8 + r] * b2;
+    out[c * 4 + 3] = 0.0f;
+  }
+  for (size_t r = 0; r < 3; ++r) out[12 + r] += A[12 + r];
+  out[15] = 1.0f;
+  return out;
+}
+
+TMatrix4 TranslateRotateScale(const TVector3& Position, const TQuat& Q, const TVector3& Scale) {
+  TMatrix4 m = Rotation(Q);
+  for (size_t c = 0; c < 3; ++c) {
+    for (size_t r = 0; r < 3; ++r) m[c * 4 + r] *= Scale[c];
+  }
+  m[12] = Position[0];
+  m[13] = Position[1];
+  m[14] = Position[2];
+  return m;
+}
+
 TMatrix4 Translation(const TVector3& T) {
   TMatrix4 m = kIdentity;
   m[12] = T[0];

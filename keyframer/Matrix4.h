@@ -16,6 +16,10 @@ struct TQuat {
 inline constexpr TMatrix4 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 TMatrix4 Multiply(const TMatrix4& A, const TMatrix4& B);
+// A * B for affine A and B (last rows 0 0 0 1): what node transforms are.
+TMatrix4 MultiplyAffine(const TMatrix4& A, const TMatrix4& B);
+// T(Position) R(Q) S(Scale) in one step.
+TMatrix4 TranslateRotateScale(const TVector3& Position, const TQuat& Q, const TVector3& Scale);
 TMatrix4 Translation(const TVector3& T);
 TMatrix4 Scaling(const TVector3& S);
 // The rotation matrix of a quaternion of any length (a zero one is none).

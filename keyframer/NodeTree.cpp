@@ -64,6 +64,8 @@ TNodeTree::TNodeTree(const TKeyframerRecord& Keyframer, const std::vector<TMeshA
         Named[static_cast<size_t>(mesh->second)] = true;
       }
     }
+    node.MeshOffset = Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]});
+    if (node.Mesh >= 0) node.MeshOffset = MultiplyAffine(node.MeshOffset, InverseAxes[static_cast<size_t>(node.Mesh)]);
     byId.emplace(record.Id, static_cast<int>(i));  // the first of an id
   }
   for (size_t i = 0; i < count; ++i) {
@@ -123,12 +125,10 @@ void EvaluatePose(const TNodeTree& Tree, float Frame, TPose& Pose) {
     const TNode& node = nodes[static_cast<size_t>(index)];
     const TVector3 position = node.Position.At(Frame, {0.0f, 0.0f, 0.0f});
     const TVector3 scale = node.Scale.At(Frame, {1.0f, 1.0f, 1.0f});
-    TMatrix4 local = Translation(position);
-    if (!node.Rotation.Empty()) local = Multiply(local, Rotation(node.Rotation.At(Frame)));
-    local = Multiply(local, Scaling(scale));
+    const TMatrix4 local = TranslateRotateScale(position, node.Rotation.At(Frame), scale);
     Pose.World[static_cast<size_t>(index)] =
-        node.Parent < 0 ? local : Multiply(Pose.World[static_cast<size_t>(node.Parent)], local);
-    Pose.Hidden[static_cast<size_t>(index)] = HiddenAt(node.Hide, Frame);
+        node.Parent < 0 ? local : MultiplyAffine(Pose.World[static_cast<size_t>(node.Parent)], local);
+    if (!node.Hide.Keys.empty()) Pose.Hidden[static_cast<size_t>(index)] = HiddenAt(node.Hide, Frame);
   }
 }
 
@@ -141,9 +141,7 @@ TPose EvaluatePose(const TNodeTree& Tree, float Frame) {
 TMatrix4 MeshMatrix(const TNodeTree& Tree, const TPose& Pose, int Node) {
   const TNode& node = Tree.Nodes()[static_cast<size_t>(Node)];
   if (node.Mesh < 0) return kIdentity;
-  const TMatrix4 pivot = Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]});
-  return Multiply(Multiply(Pose.World[static_cast<size_t>(Node)], pivot),
-                  Tree.MeshInverseAxes()[static_cast<size_t>(node.Mesh)]);
+  return MultiplyAffine(Pose.World[static_cast<size_t>(Node)], node.MeshOffset);
 }
 
 }  // namespace keyframer

@@ -34,6 +34,9 @@ struct TNode {
   std::vector<int> Children;
   int Mesh = -1;  // object nodes: index of the mesh they name, -1 for none or a dummy
   bool Dummy = false;
+  // T(-pivot) M^-1 (M: its mesh's local axes), fixed for the node: the
+  // part of its mesh matrix that no frame changes.
+  TMatrix4 MeshOffset = kIdentity;
   TLinearTrack Position, Scale, Fov, Roll, Color, Hotspot, Falloff;
   TRotationTrack Rotation;
   TTrack Hide;

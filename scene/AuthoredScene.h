@@ -6,6 +6,7 @@
 // model must outlive the scene and stay loaded (its texture names are used).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,13 @@ class TAuthoredScene {
   std::vector<TSceneMaterial> Materials;               // every material of the file, file order
   std::vector<TSceneObject> Objects;                   // the model's objects, same order
   void Draw() const;                                   // vertex arrays, current GL context
+  // Draws the objects Placements name, each through its matrix (column
+  // major, multiplied onto the model-view matrix): the pose of a frame.
+  struct TPlacement {
+    size_t Object = 0;
+    std::array<float, 16> Matrix{};
+  };
+  void Draw(const std::vector<TPlacement>& Placements) const;
 
   TAuthoredScene();
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.

@@ -87,24 +87,41 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
   Object.Source->Transforms->Pop();
 }
 
-}  // namespace
+// Runs DrawIt inside Matrix, or as it is without one.
+template <typename TDraw>
+void Placed(const float* Matrix, TDraw&& DrawIt) {
+  if (Matrix == nullptr) {
+    DrawIt();
+    return;
+  }
+  glPushMatrix();
+  glMultMatrixf(Matrix);
+  DrawIt();
+  glPopMatrix();
+}
 
-void TAuthoredScene::Draw() const {
+// Opaque batches of every object, then the blended ones; ObjectAt(i) and
+// MatrixAt(i) (null: none) give the i-th object drawn.
+template <typename TObjectAt, typename TMatrixAt>
+void DrawEach(const TAuthoredScene& Scene, size_t Count, TObjectAt&& ObjectAt, TMatrixAt&& MatrixAt) {
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  for (const TSceneObject& object : Objects) DrawBatches(*this, object, 0, object.OpaqueBatches, false);
-  const bool anyTransparent = std::any_of(Objects.begin(), Objects.end(), [](const TSceneObject& object) {
-    return object.OpaqueBatches < object.Batches.size();
-  });
+  bool anyTransparent = false;
+  for (size_t i = 0; i < Count; ++i) {
+    const TSceneObject& object = ObjectAt(i);
+    Placed(MatrixAt(i), [&] { DrawBatches(Scene, object, 0, object.OpaqueBatches, false); });
+    anyTransparent = anyTransparent || object.OpaqueBatches < object.Batches.size();
+  }
   if (anyTransparent) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glCullFace(GL_BACK);
-    for (const TSceneObject& object : Objects) {
-      DrawBatches(*this, object, object.OpaqueBatches, object.Batches.size(), true);
+    for (size_t i = 0; i < Count; ++i) {
+      const TSceneObject& object = ObjectAt(i);
+      Placed(MatrixAt(i), [&] { DrawBatches(Scene, object, object.OpaqueBatches, object.Batches.size(), true); });
     }
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -118,4 +135,21 @@ void TAuthoredScene::Draw() const {
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+void TAuthoredScene::Draw() const {
+  DrawEach(*this, Objects.size(), [this](size_t I) -> const TSceneObject& { return Objects[I]; },
+           [](size_t) -> const float* { return nullptr; });
+}
+
+void TAuthoredScene::Draw(const std::vector<TPlacement>& Placements) const {
+  std::vector<TPlacement> placed;
+  placed.reserve(Placements.size());
+  for (const TPlacement& placement : Placements) {
+    if (placement.Object < Objects.size()) placed.push_back(placement);
+  }
+  DrawEach(*this, placed.size(), [this, &placed](size_t I) -> const TSceneObject& { return Objects[placed[I].Object]; },
+           [&placed](size_t I) -> const float* { return placed[I].Matrix.data(); });
 }

@@ -12,7 +12,7 @@ bash scripts/install-deps.sh clang libclang-rt-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_model bmp jpeg tga)
+[ ${#targets[@]} -gt 0 ] || targets=(load_model bmp jpeg tga scene_pose)
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV3DS_FUZZ=ON -DV3DS_TESTS=OFF >/dev/null
@@ -22,8 +22,9 @@ cmake --build "$build" -j"$(nproc)" --target makeseeds sample $(printf 'fuzz_%s 
 # and every input kept so far.
 sample=$build/sample
 seeds=$build/seeds
-rm -rf "$seeds" && mkdir -p "$seeds"/{load_model,bmp,jpeg,tga}
+rm -rf "$seeds" && mkdir -p "$seeds"/{load_model,bmp,jpeg,tga,scene_pose}
 cp "$sample"/*.3ds "$seeds/load_model/"
+cp "$sample"/*.3ds "$seeds/scene_pose/"
 for ext in bmp jpg tga; do
   dir=$ext; [ "$ext" = jpg ] && dir=jpeg
   find "$sample" -iname "*.$ext" -exec cp {} "$seeds/$dir/" \;

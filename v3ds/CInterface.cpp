@@ -1,5 +1,6 @@
 // The C interface: a scene value of the C++ load held together with the C
 // structs that point into it, freed as one. No exception crosses it.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +19,9 @@ struct TSceneData {
   std::vector<v3ds_image> Images;
   std::vector<v3ds_message> Messages;
   std::vector<v3ds_batch> Batches;
+  std::vector<v3ds_node> Nodes;
+  std::vector<v3ds_camera> Cameras;
+  std::vector<v3ds_light> Lights;
 };
 
 // What v3ds_scene points at; the caller's pointer is the first member's.
@@ -33,6 +37,80 @@ const T* DataOrNull(const std::vector<T>& Values) {
 }
 
 const char* NullWhenEmpty(const std::string& Text) { return Text.empty() ? nullptr : Text.c_str(); }
+
+template <size_t N>
+void Copy(const float (&From)[N], float (&To)[N]) {
+  for (size_t i = 0; i < N; ++i) To[i] = From[i];
+}
+
+// Name is the scene's own copy, which lives as long as the scene.
+v3ds_camera PlainCamera(const v3ds::TCamera& Camera, const std::string& Name) {
+  v3ds_camera plain{};
+  plain.name = Name.c_str();
+  Copy(Camera.Position, plain.position);
+  Copy(Camera.Target, plain.target);
+  plain.roll = Camera.Roll;
+  plain.lens = Camera.Lens;
+  plain.fov = Camera.Fov;
+  plain.has_ranges = Camera.HasRanges ? 1 : 0;
+  plain.near_range = Camera.Near;
+  plain.far_range = Camera.Far;
+  return plain;
+}
+
+v3ds_light PlainLight(const v3ds::TLight& Light, const std::string& Name) {
+  v3ds_light plain{};
+  plain.name = Name.c_str();
+  plain.spot = Light.Spot ? 1 : 0;
+  Copy(Light.Position, plain.position);
+  Copy(Light.Color, plain.color);
+  plain.off = Light.Off ? 1 : 0;
+  plain.multiplier = Light.Multiplier;
+  plain.attenuation = Light.Attenuation ? 1 : 0;
+  plain.inner_range = Light.InnerRange;
+  plain.outer_range = Light.OuterRange;
+  Copy(Light.Target, plain.target);
+  plain.hotspot = Light.Hotspot;
+  plain.falloff = Light.Falloff;
+  plain.roll = Light.Roll;
+  return plain;
+}
+
+void FillScene(TSceneData& Data, v3ds_scene& Out) {
+  const v3ds::TScene& scene = Data.Scene;
+  for (const v3ds::TNode& node : scene.Nodes) {
+    v3ds_node plain{};
+    plain.name = node.Name.c_str();
+    plain.instance = node.Instance.c_str();
+    plain.type = static_cast<v3ds_node_type>(node.Type);
+    plain.id = node.Id;
+    plain.parent = node.Parent;
+    plain.object = node.Object;
+    Copy(node.Pivot, plain.pivot);
+    Data.Nodes.push_back(plain);
+  }
+  for (const v3ds::TCamera& camera : scene.Cameras) Data.Cameras.push_back(PlainCamera(camera, camera.Name));
+  for (const v3ds::TLight& light : scene.Lights) Data.Lights.push_back(PlainLight(light, light.Name));
+  Out.has_keyframer = scene.HasKeyframer ? 1 : 0;
+  Out.node_count = Data.Nodes.size();
+  Out.nodes = DataOrNull(Data.Nodes);
+  Out.first_frame = scene.FirstFrame;
+  Out.last_frame = scene.LastFrame;
+  Out.camera_count = Data.Cameras.size();
+  Out.cameras = DataOrNull(Data.Cameras);
+  Out.light_count = Data.Lights.size();
+  Out.lights = DataOrNull(Data.Lights);
+  Out.has_ambient = scene.HasAmbient ? 1 : 0;
+  Copy(scene.Ambient, Out.ambient);
+  Out.has_background = scene.HasBackground ? 1 : 0;
+  Out.use_background = scene.UseBackground ? 1 : 0;
+  Copy(scene.Background, Out.background);
+  Out.master_scale = scene.MasterScale;
+}
+
+const TSceneData* DataOf(const v3ds_scene* Scene) {
+  return Scene == nullptr ? nullptr : reinterpret_cast<const TSceneHolder*>(Scene)->Data;
+}
 
 void Fill(TSceneData& Data, v3ds_scene& Out) {
   const v3ds::TScene& scene = Data.Scene;
@@ -97,6 +175,7 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
   Out.images = DataOrNull(Data.Images);
   Out.message_count = Data.Messages.size();
   Out.messages = DataOrNull(Data.Messages);
+  FillScene(Data, Out);
 }
 
 bool ReadOptions(const v3ds_options* Options, v3ds::TOptions& Out) {
@@ -190,6 +269,62 @@ void v3ds_scene_free(v3ds_scene* scene) {
   auto* holder = reinterpret_cast<TSceneHolder*>(scene);
   delete holder->Data;
   delete holder;
+}
+
+v3ds_result v3ds_scene_pose(const v3ds_scene* scene, float frame, float* matrices) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr || (matrices == nullptr && scene->node_count > 0)) return v3ds_result_invalid_argument;
+  try {
+    const std::vector<float> pose = v3ds::PoseAt(data->Scene, frame);
+    std::copy(pose.begin(), pose.end(), matrices);
+    return v3ds_result_success;
+  } catch (...) {
+    return v3ds_result_out_of_memory;
+  }
+}
+
+size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placement* out, size_t capacity) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr) return 0;
+  try {
+    const std::vector<v3ds::TPlacement> placements = v3ds::PlacementsAt(data->Scene, frame);
+    for (size_t i = 0; i < placements.size() && i < capacity && out != nullptr; ++i) {
+      out[i].object = placements[i].Object;
+      out[i].node = placements[i].Node;
+      Copy(placements[i].Matrix, out[i].matrix);
+    }
+    return placements.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
+size_t v3ds_scene_cameras_at(const v3ds_scene* scene, float frame, v3ds_camera* out, size_t capacity) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr) return 0;
+  try {
+    const std::vector<v3ds::TCamera> cameras = v3ds::CamerasAt(data->Scene, frame);
+    for (size_t i = 0; i < cameras.size() && i < capacity && out != nullptr; ++i) {
+      out[i] = PlainCamera(cameras[i], data->Scene.Cameras[i].Name);
+    }
+    return cameras.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
+size_t v3ds_scene_lights_at(const v3ds_scene* scene, float frame, v3ds_light* out, size_t capacity) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr) return 0;
+  try {
+    const std::vector<v3ds::TLight> lights = v3ds::LightsAt(data->Scene, frame);
+    for (size_t i = 0; i < lights.size() && i < capacity && out != nullptr; ++i) {
+      out[i] = PlainLight(lights[i], data->Scene.Lights[i].Name);
+    }
+    return lights.size();
+  } catch (...) {
+    return 0;
+  }
 }
 
 const char* v3ds_result_text(v3ds_result result) { return v3ds::ResultText(static_cast<v3ds::TResult>(result)); }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "AuthoredScene.h"
+#include "SceneAnimation.h"
 #include "LoadScope.h"
 #include "MapDecode.h"
 #include "MapSource.h"
@@ -144,6 +145,7 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
       Scene.Objects.push_back(PlainObject(object));
       object = TSceneObject();  // each object's arrays go once copied: a smaller peak
     }
+    FillAnimation(model, Scene);
   }
   ReadMaps(Options, ModelFolder, Scene);
   return TResult::Success;

@@ -6,7 +6,8 @@
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
 // shows the whole model from a three-quarter view. --authored draws the
 // model's authored scene (materials per face, smoothing groups) instead of
-// T3DModel::Draw. --background gives the picture another background than the
+// T3DModel::Draw; --frame N draws it posed by the
+// file's keyframer at frame N. --background gives the picture another background than the
 // viewer's black; one that is not opaque makes a picture with alpha.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
@@ -21,13 +22,18 @@
 #include <GL/gl.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AuthoredScene.h"
+#include "NodeTree.h"
+#include "Placement.h"
 #include "Batch.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
@@ -64,7 +70,8 @@ const char kUsage[] =
     "  --jobs N             render in N processes (default: the number of cores)\n"
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
     "  --allow-any-path     open texture maps wherever the file names them\n"
-    "  --authored           draw the authored scene (materials per face, smoothing groups)\n";
+    "  --authored           draw the authored scene (materials per face, smoothing groups)\n"
+    "  --frame N            draw the authored scene posed by the file's keyframer at frame N\n";
 
 // The options every batch tool takes, and the picture's own.
 struct TOptions : batch::TToolOptions {
@@ -76,6 +83,8 @@ struct TOptions : batch::TToolOptions {
   bool Authored = false;
   bool HasBackground = false;  // else the viewer's own clear colour
   uint8_t Background[4] = {0, 0, 0, 255};
+  bool HasFrame = false;  // draw the keyframer's pose at Frame (implies Authored)
+  double Frame = 0;
 };
 
 // "R,G,B" or "R,G,B,A": integers from 0 to 255.
@@ -129,6 +138,15 @@ TParse ParseArguments(int Argc, char** Argv) {
       }
     } else if (Option == "--authored") {
       own.Authored = true;
+    } else if (Option == "--frame") {
+      own.Authored = own.HasFrame = true;
+      char* end = nullptr;
+      if (Value(text)) {
+        own.Frame = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(own.Frame) || std::fabs(own.Frame) > 4.0e9) {
+          Problem = "--frame " + text + ": give a frame number, for instance 30";
+        }
+      }
     } else {
       return false;
     }
@@ -149,6 +167,29 @@ struct TPicture {
   int Channels = 3;
   std::vector<uint8_t> Pixels;
 };
+
+// Where the keyframer puts the model's meshes at Frame; objects that only
+// hold a camera or light are left out.
+std::vector<TAuthoredScene::TPlacement> PlacementsAt(const T3DModel& Model, float Frame) {
+  std::vector<keyframer::TMeshAxes> meshes;
+  std::vector<bool> holders;
+  std::unordered_set<std::string> names;
+  for (const TCameraRecord& camera : Model.SceneRecords().Cameras) names.insert(camera.Name);
+  for (const TLightRecord& light : Model.SceneRecords().Lights) names.insert(light.Name);
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
+    const T3DObject& object = *Model.Objects(i);
+    meshes.push_back({object.Name, object.LocalAxes});
+    holders.push_back(object.VertexCount == 0 && names.count(object.Name) != 0);
+  }
+  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes);
+  const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
+  std::vector<TAuthoredScene::TPlacement> placements;
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(tree, pose, holders)) {
+    placements.push_back({static_cast<size_t>(at.Mesh), at.Matrix});
+  }
+  return placements;
+}
+
 
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
@@ -201,10 +242,14 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, TPicture
                    Options.Width, Options.Height);
   }
   const TAuthoredScene scene = Options.Authored ? TAuthoredScene::Build(model) : TAuthoredScene{};
+  const std::vector<TAuthoredScene::TPlacement> placements =
+      Options.HasFrame ? PlacementsAt(model, static_cast<float>(Options.Frame)) : std::vector<TAuthoredScene::TPlacement>{};
   const auto drawOver = [&](float Red, float Green, float Blue) {
     if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
     ClearView();
-    if (Options.Authored) {
+    if (Options.HasFrame) {
+      scene.Draw(placements);
+    } else if (Options.Authored) {
       scene.Draw();
     } else {
       model.Draw();

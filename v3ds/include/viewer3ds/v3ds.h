@@ -101,6 +101,60 @@ typedef struct v3ds_object {
   const v3ds_batch* batches; /* opaque batches first, then transparent ones */
 } v3ds_object;
 
+/* A node of the file's keyframer, which places objects, cameras and lights
+ * and animates them. */
+typedef enum v3ds_node_type {
+  v3ds_node_object = 0, /* places the object it names, or nothing when the file lacks it */
+  v3ds_node_dummy = 1,  /* "$$$DUMMY": carries its children, draws nothing */
+  v3ds_node_camera = 2,
+  v3ds_node_camera_target = 3,
+  v3ds_node_light = 4,
+  v3ds_node_light_target = 5,
+  v3ds_node_spot = 6,
+  v3ds_node_ambient = 7
+} v3ds_node_type;
+
+typedef struct v3ds_node {
+  const char* name;     /* the object, camera or light it places */
+  const char* instance; /* the instance name; "" without one */
+  v3ds_node_type type;
+  uint16_t id;
+  int32_t parent;   /* index into scene->nodes, -1 at the root */
+  int32_t object;   /* index into scene->objects it draws, -1 for none */
+  float pivot[3];   /* file axes (Z up) */
+} v3ds_node;
+
+typedef struct v3ds_camera {
+  const char* name;
+  float position[3], target[3]; /* Y up, like the positions */
+  float roll;                   /* degrees */
+  float lens;                   /* millimetres */
+  float fov;                    /* degrees, as 3D Studio gives it */
+  int has_ranges;
+  float near_range, far_range;
+} v3ds_camera;
+
+typedef struct v3ds_light {
+  const char* name;
+  int spot;
+  float position[3]; /* Y up */
+  float color[3];
+  int off;
+  float multiplier;
+  int attenuation;
+  float inner_range, outer_range;
+  float target[3]; /* spots: Y up */
+  float hotspot, falloff, roll; /* degrees */
+} v3ds_light;
+
+/* Where an object is drawn at a frame: its positions through matrix (column
+ * major, Y up in and out). */
+typedef struct v3ds_placement {
+  int32_t object;
+  int32_t node; /* -1 for an object no node names, drawn as stored */
+  float matrix[16];
+} v3ds_placement;
+
 typedef struct v3ds_scene {
   uint32_t version; /* the file's version chunk; 0 when it has none */
   size_t object_count;
@@ -111,6 +165,21 @@ typedef struct v3ds_scene {
   const v3ds_image* images;
   size_t message_count;
   const v3ds_message* messages; /* in the order they arose */
+  /* The author's scene: nodes in file order, the frame range, cameras and
+     lights at the first frame, colours and the master scale. */
+  int has_keyframer;
+  size_t node_count;
+  const v3ds_node* nodes;
+  int32_t first_frame, last_frame;
+  size_t camera_count;
+  const v3ds_camera* cameras;
+  size_t light_count;
+  const v3ds_light* lights;
+  int has_ambient;
+  float ambient[3];
+  int has_background, use_background;
+  float background[3];
+  float master_scale;
   /* Fields may be added after these in later versions; the library allocates
      every scene, so code built against this header keeps working. */
 } v3ds_scene;
@@ -168,6 +237,23 @@ v3ds_result v3ds_load_memory(const void* data, size_t size, const v3ds_options* 
 
 /* Frees a scene and everything it points to; NULL is ignored. */
 void v3ds_scene_free(v3ds_scene* scene);
+
+/* The pose at frame: 16 floats a node into matrices (room for
+ * 16 * scene->node_count), column major, Y up: where each node draws its
+ * object's positions. Returns v3ds_result_invalid_argument for NULL pointers. */
+v3ds_result v3ds_scene_pose(const v3ds_scene* scene, float frame, float* matrices);
+
+/* What to draw at frame: every object node whose object exists and that is
+ * not hidden (instances once each), then the objects no node names, as
+ * stored. Writes at most capacity placements to out (which may be NULL when
+ * capacity is 0) and returns how many there are. */
+size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placement* out, size_t capacity);
+
+/* Cameras and lights moved by their nodes at frame: writes at most capacity
+ * (scene->camera_count, scene->light_count hold them all) and returns how
+ * many there are. Their names point into the scene. */
+size_t v3ds_scene_cameras_at(const v3ds_scene* scene, float frame, v3ds_camera* out, size_t capacity);
+size_t v3ds_scene_lights_at(const v3ds_scene* scene, float frame, v3ds_light* out, size_t capacity);
 
 /* A short English text for a result code; never NULL. */
 const char* v3ds_result_text(v3ds_result result);

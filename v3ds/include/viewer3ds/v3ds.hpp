@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,13 +86,94 @@ struct TObject {
   size_t VertexCount() const { return Positions.size() / 3; }
 };
 
+// A node of the file's keyframer, which places the objects, cameras and
+// lights and animates them.
+enum class TNodeType : int {
+  Object = 0,        // places the object it names (Object), or nothing when the file lacks it
+  Dummy = 1,         // "$$$DUMMY": carries its children, draws nothing
+  Camera = 2,
+  CameraTarget = 3,
+  Light = 4,
+  LightTarget = 5,
+  Spot = 6,
+  Ambient = 7
+};
+
+struct TNode {
+  std::string Name;      // the object, camera or light it places
+  std::string Instance;  // the instance name; empty without one
+  TNodeType Type = TNodeType::Object;
+  uint16_t Id = 0;
+  int32_t Parent = -1;  // index into TScene::Nodes, -1 at the root
+  int32_t Object = -1;  // index into TScene::Objects it draws, -1 for none
+  float Pivot[3] = {0, 0, 0};  // file axes (Z up)
+};
+
+struct TCamera {
+  std::string Name;
+  float Position[3] = {0, 0, 0}, Target[3] = {0, 0, 0};  // Y up, like the positions
+  float Roll = 0;  // degrees
+  float Lens = 0;  // millimetres
+  float Fov = 0;   // degrees, as 3D Studio gives it
+  bool HasRanges = false;
+  float Near = 0, Far = 0;
+};
+
+struct TLight {
+  std::string Name;
+  bool Spot = false;
+  float Position[3] = {0, 0, 0};  // Y up
+  float Color[3] = {1, 1, 1};
+  bool Off = false;
+  float Multiplier = 1;
+  bool Attenuation = false;
+  float InnerRange = 0, OuterRange = 0;
+  float Target[3] = {0, 0, 0};  // spots: Y up
+  float Hotspot = 0, Falloff = 0, Roll = 0;  // degrees
+};
+
+// Where an object is drawn at a frame: its positions through Matrix (column
+// major, Y up in and out).
+struct TPlacement {
+  int32_t Object = -1;
+  int32_t Node = -1;  // the node that places it; -1 for an object no node names (drawn as stored)
+  float Matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+struct TAnimation;  // the prepared node tree and tracks
+
 struct TScene {
   uint32_t Version = 0;  // the file's version chunk; 0 without one
   std::vector<TObject> Objects;
   std::vector<TMaterial> Materials;
   std::vector<TImage> Images;
   std::vector<TMessage> Messages;  // in the order they arose
+  // The author's scene: nodes in file order, the frame range, cameras and
+  // lights at the first frame, colours and the master scale.
+  bool HasKeyframer = false;
+  std::vector<TNode> Nodes;
+  int32_t FirstFrame = 0, LastFrame = 0;
+  std::vector<TCamera> Cameras;
+  std::vector<TLight> Lights;
+  bool HasAmbient = false;
+  float Ambient[3] = {0, 0, 0};
+  bool HasBackground = false, UseBackground = false;
+  float Background[3] = {0, 0, 0};
+  float MasterScale = 1;
+  std::shared_ptr<const TAnimation> Animation;
 };
+
+// The pose at Frame: 16 floats a node (column major, Y up), each where the
+// node draws its object's positions (W * T(-pivot) * inverse local axes).
+std::vector<float> PoseAt(const TScene& Scene, float Frame);
+// What to draw at Frame: every object node whose object exists and that is
+// not hidden (instances once each), then the objects no node names, as
+// stored (but for those that only hold a camera or light). Without a
+// keyframer: every such object, as stored.
+std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame);
+// Cameras and lights moved by their nodes at Frame.
+std::vector<TCamera> CamerasAt(const TScene& Scene, float Frame);
+std::vector<TLight> LightsAt(const TScene& Scene, float Frame);
 
 // A map's bytes supplied by the caller; Data must stay valid during the load.
 struct TMapEntry {

@@ -1,0 +1,180 @@
+// Nodes, pose and placements of the headless library's scenes.
+#include "SceneAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "NodeTree.h"
+#include "Placement.h"
+#include "ScenePose.h"
+#include "Unit3DS.h"
+
+namespace v3ds {
+
+struct TAnimation {
+  keyframer::TNodeTree Tree;
+  TSceneRecord Record;
+};
+
+namespace {
+
+using keyframer::TMatrix4;
+
+// The file's Z-up point (x, y, z) is (x, z, -y) in the scene's Y up.
+void YUp(const keyframer::TVector3& From, float (&To)[3]) {
+  To[0] = From[0];
+  To[1] = From[2];
+  To[2] = -From[1];
+}
+
+TNodeType TypeOf(const keyframer::TNode& Node) {
+  switch (Node.Kind) {
+    case TNodeKind::Object: return Node.Dummy ? TNodeType::Dummy : TNodeType::Object;
+    case TNodeKind::Camera: return TNodeType::Camera;
+    case TNodeKind::CameraTarget: return TNodeType::CameraTarget;
+    case TNodeKind::Light: return TNodeType::Light;
+    case TNodeKind::LightTarget: return TNodeType::LightTarget;
+    case TNodeKind::Spot: return TNodeType::Spot;
+    case TNodeKind::Ambient: return TNodeType::Ambient;
+  }
+  return TNodeType::Object;
+}
+
+const TAnimation* AnimationOf(const TScene& Scene) { return Scene.Animation.get(); }
+
+float SafeFrame(float Frame) { return std::isfinite(Frame) ? Frame : 0.0f; }
+
+}  // namespace
+
+void FillAnimation(const T3DModel& Model, TScene& Scene) {
+  std::vector<keyframer::TMeshAxes> meshes;
+  meshes.reserve(static_cast<size_t>(Model.ObjectCount()));
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) meshes.push_back({Model.Objects(i)->Name, Model.Objects(i)->LocalAxes});
+  auto animation = std::make_shared<TAnimation>();
+  animation->Record = Model.SceneRecords();
+  animation->Tree = keyframer::TNodeTree(animation->Record.Keyframer, meshes);
+  animation->Record.Keyframer.Nodes.clear();  // the tree holds what it needs of them
+  const keyframer::TNodeTree& tree = animation->Tree;
+
+  const TSceneRecord& record = animation->Record;
+  Scene.HasKeyframer = tree.HasKeyframer();
+  Scene.FirstFrame = tree.First();
+  Scene.LastFrame = tree.Last();
+  Scene.Nodes.reserve(tree.Nodes().size());
+  for (const keyframer::TNode& node : tree.Nodes()) {
+    TNode plain;
+    plain.Name = node.Name;
+    plain.Instance = node.Instance;
+    plain.Type = TypeOf(node);
+    plain.Id = node.Id;
+    plain.Parent = node.Parent;
+    plain.Object = node.Mesh;
+    std::copy(node.Pivot.begin(), node.Pivot.end(), plain.Pivot);
+    Scene.Nodes.push_back(std::move(plain));
+  }
+  Scene.HasAmbient = record.HasAmbient;
+  std::copy(record.Ambient.begin(), record.Ambient.end(), Scene.Ambient);
+  Scene.HasBackground = record.HasBackground;
+  Scene.UseBackground = record.UseBackground;
+  std::copy(record.Background.begin(), record.Background.end(), Scene.Background);
+  Scene.MasterScale = record.MasterScale;
+  Scene.Animation = std::move(animation);
+  Scene.Cameras = CamerasAt(Scene, static_cast<float>(Scene.FirstFrame));
+  Scene.Lights = LightsAt(Scene, static_cast<float>(Scene.FirstFrame));
+}
+
+std::vector<float> PoseAt(const TScene& Scene, float Frame) {
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return {};
+  const keyframer::TNodeTree& tree = animation->Tree;
+  const keyframer::TPose pose = keyframer::EvaluatePose(tree, SafeFrame(Frame));
+  std::vector<float> matrices;
+  matrices.reserve(tree.Nodes().size() * 16);
+  for (size_t n = 0; n < tree.Nodes().size(); ++n) {
+    const keyframer::TNode& node = tree.Nodes()[n];
+    TMatrix4 m = keyframer::MeshMatrix(tree, pose, static_cast<int>(n));
+    if (node.Mesh < 0) m = keyframer::Multiply(pose.World[n], keyframer::Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]}));
+    const TMatrix4 y = keyframer::InYUp(m);
+    matrices.insert(matrices.end(), y.begin(), y.end());
+  }
+  return matrices;
+}
+
+std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
+  std::vector<TPlacement> placements;
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) {
+    for (size_t o = 0; o < Scene.Objects.size(); ++o) placements.push_back({static_cast<int32_t>(o), -1, {}});
+    for (TPlacement& placement : placements) std::copy(keyframer::kIdentity.begin(), keyframer::kIdentity.end(), placement.Matrix);
+    return placements;
+  }
+  // The objects that hold the cameras and lights are no meshes.
+  std::unordered_set<std::string> holders;
+  for (const TCameraRecord& camera : animation->Record.Cameras) holders.insert(camera.Name);
+  for (const TLightRecord& light : animation->Record.Lights) holders.insert(light.Name);
+  std::vector<bool> skip(Scene.Objects.size(), false);
+  for (size_t o = 0; o < Scene.Objects.size(); ++o) {
+    skip[o] = Scene.Objects[o].Positions.empty() && holders.count(Scene.Objects[o].Name) != 0;
+  }
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(animation->Tree, pose, skip)) {
+    if (static_cast<size_t>(at.Mesh) >= Scene.Objects.size()) continue;
+    TPlacement placement;
+    placement.Object = at.Mesh;
+    placement.Node = at.Node;
+    std::copy(at.Matrix.begin(), at.Matrix.end(), placement.Matrix);
+    placements.push_back(placement);
+  }
+  return placements;
+}
+
+std::vector<TCamera> CamerasAt(const TScene& Scene, float Frame) {
+  std::vector<TCamera> cameras;
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return cameras;
+  const float frame = SafeFrame(Frame);
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, frame);
+  for (const keyframer::TCameraAt& at : keyframer::CamerasAt(animation->Record, animation->Tree, pose, frame)) {
+    TCamera camera;
+    camera.Name = at.Name;
+    YUp(at.Position, camera.Position);
+    YUp(at.Target, camera.Target);
+    camera.Roll = at.Roll;
+    camera.Lens = at.Lens;
+    camera.Fov = at.Fov;
+    camera.HasRanges = at.HasRanges;
+    camera.Near = at.Near;
+    camera.Far = at.Far;
+    cameras.push_back(std::move(camera));
+  }
+  return cameras;
+}
+
+std::vector<TLight> LightsAt(const TScene& Scene, float Frame) {
+  std::vector<TLight> lights;
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return lights;
+  const float frame = SafeFrame(Frame);
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, frame);
+  for (const keyframer::TLightAt& at : keyframer::LightsAt(animation->Record, animation->Tree, pose, frame)) {
+    TLight light;
+    light.Name = at.Name;
+    light.Spot = at.Spot;
+    YUp(at.Position, light.Position);
+    std::copy(at.Color.begin(), at.Color.end(), light.Color);
+    light.Off = at.Off;
+    light.Multiplier = at.Multiplier;
+    light.Attenuation = at.Attenuation;
+    light.InnerRange = at.InnerRange;
+    light.OuterRange = at.OuterRange;
+    YUp(at.Target, light.Target);
+    light.Hotspot = at.Hotspot;
+    light.Falloff = at.Falloff;
+    light.Roll = at.Roll;
+    lights.push_back(std::move(light));
+  }
+  return lights;
+}
+
+}  // namespace v3ds
