@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libtinygltf-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  lib3ds-dev assimp-testmodels s3d-data
+  lib3ds-dev assimp-testmodels s3d-data glmark2-data
   xvfb xauth xfonts-base xdotool
   desktop-file-utils dpkg-dev file strace
   "$@"
