@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real-file sweep: draws every .3ds file under the given folders (by
-# default every one on this machine outside the build trees) with
+# default the folders where packages put their data: /usr/share,
+# /usr/local/share, /opt) with
 # `render3ds --fit --authored` on a transparent background, and tells how much
 # of each picture the model covers (its pixels whose alpha is not 0).
 #
@@ -32,7 +33,9 @@ if [ ! -x "$render" ]; then
   exit 2
 fi
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(/)
+  for folder in /usr/share /usr/local/share /opt; do
+    [ -d "$folder" ] && folders+=("$folder")
+  done
 fi
 
 rm -rf "$out"
