@@ -1,11 +1,11 @@
 // ConvertModel: load with the pictures captured, then the glTF document.
 #include "ModelToGltf.h"
 
-#include <cmath>
 #include <filesystem>
 
 #include "AuthoredScene.h"
 #include "FileAccess.h"
+#include "Framing.h"
 #include "ImageCapture.h"
 #include "Unit3DS.h"
 
@@ -61,20 +61,6 @@ std::map<uint32_t, TEncodedImage> EncodePictures(const TAuthoredScene& Scene, co
   return pictures;
 }
 
-// True when some face the scene draws has three finite corners.
-bool HasDrawableFace(const TAuthoredScene& Scene) {
-  const auto finite = [](const TVec3f& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); };
-  for (const TSceneObject& object : Scene.Objects) {
-    for (size_t i = 0; i + 2 < object.Indices.size(); i += 3) {
-      if (finite(object.Positions[object.Indices[i]]) && finite(object.Positions[object.Indices[i + 1]]) &&
-          finite(object.Positions[object.Indices[i + 2]])) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConversion& Result, std::string& Error) {
@@ -91,7 +77,7 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
     return false;
   }
   const TAuthoredScene scene = TAuthoredScene::Build(model);
-  Result.NothingToDraw = !HasDrawableFace(scene);
+  Result.NothingToDraw = !HasDrawnFace(model);
   const std::map<uint32_t, TEncodedImage> pictures = EncodePictures(scene, capture, Result.Notes);
   return BuildGltf(scene, pictures, Target, Result.Files, Result.Report, Error);
 }

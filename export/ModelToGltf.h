@@ -14,7 +14,7 @@ struct TConversion {
   TGltfReport Report;
   std::vector<std::string> Notes;  // what the user should hear about: maps left out and why
   // No face of the file can be drawn (none names three existing vertices
-  // with finite coordinates): the document is empty, and the tools say so.
+  // with finite coordinates that span an area): the tools say so.
   bool NothingToDraw = false;
 };
 

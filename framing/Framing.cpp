@@ -18,6 +18,13 @@ double Radians(double Degrees) { return Degrees * kPi / 180.0; }
 
 bool Finite(const TVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
+// A face whose corners all lie on one line (or one point) draws no pixel.
+bool HasArea(const TVec3f& A, const TVec3f& B, const TVec3f& C) {
+  const double u[3] = {double(B.X) - A.X, double(B.Y) - A.Y, double(B.Z) - A.Z};
+  const double v[3] = {double(C.X) - A.X, double(C.Y) - A.Y, double(C.Z) - A.Z};
+  return u[1] * v[2] - u[2] * v[1] != 0 || u[2] * v[0] - u[0] * v[2] != 0 || u[0] * v[1] - u[1] * v[0] != 0;
+}
+
 float Aspect(int Width, int Height) {
   return Width > 0 && Height > 0 ? static_cast<float>(static_cast<double>(Width) / Height) : 1.0f;
 }
@@ -34,8 +41,17 @@ void Direction(float Azimuth, float Elevation, double Out[3]) {
 
 namespace {
 
+// A face that draws: its three corners exist, are finite and span an area.
+// Files keep collapsed objects (every vertex at one point) whose faces draw
+// nothing.
+bool Draws(const T3DObject& Object, const TFace3& Face) {
+  if (!Object.FaceInRange(Face)) return false;
+  const TVec3f &a = Object.Vertices[Face.A], &b = Object.Vertices[Face.B], &c = Object.Vertices[Face.C];
+  return Finite(a) && Finite(b) && Finite(c) && HasArea(a, b, c);
+}
+
 // The vertices a model is framed by: per object, which of its vertices a face
-// with three existing, finite corners uses.
+// that draws uses.
 class TFramedVertices {
  public:
   explicit TFramedVertices(const T3DModel& Model) : Source(Model) {
@@ -44,13 +60,9 @@ class TFramedVertices {
       const T3DObject* object = Model.Objects(i);
       if (object == nullptr) continue;
       std::vector<uint8_t>& used = Used[static_cast<size_t>(i)];
-      const std::vector<TVec3f>& vertices = object->Vertices;
       for (const TFace3& face : object->Faces) {
-        if (!object->FaceInRange(face) || !Finite(vertices[face.A]) || !Finite(vertices[face.B]) ||
-            !Finite(vertices[face.C])) {
-          continue;
-        }
-        if (used.empty()) used.assign(vertices.size(), 0);
+        if (!Draws(*object, face)) continue;
+        if (used.empty()) used.assign(object->Vertices.size(), 0);
         used[face.A] = used[face.B] = used[face.C] = 1;
       }
     }
@@ -104,6 +116,17 @@ TBoundingSphere SphereOf(const TFramedVertices& Framed) {
 }  // namespace
 
 TBoundingSphere ModelBounds(const T3DModel& Model) { return SphereOf(TFramedVertices(Model)); }
+
+bool HasDrawnFace(const T3DModel& Model) {
+  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
+    const T3DObject* object = Model.Objects(i);
+    if (object == nullptr) continue;
+    for (const TFace3& face : object->Faces) {
+      if (Draws(*object, face)) return true;
+    }
+  }
+  return false;
+}
 
 TVec3f TOrbitView::Eye() const {
   double d[3];

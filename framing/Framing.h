@@ -5,9 +5,10 @@
 // the model so that a model of any size is neither clipped nor a speck.
 // Light 0 is never touched: at OpenGL's default it shines from the eye.
 //
-// A model is framed by what is drawn of it: the finite vertices of faces
-// whose three corners exist and are finite. Real files keep unused vertices
-// far away (1e11) or at NaN; those must not shrink the model to a speck.
+// A model is framed by what is drawn of it: the vertices of faces whose
+// three corners exist, are finite and span an area. Real files keep unused
+// vertices far away (1e11) or at NaN, and collapsed objects; those must not
+// shrink the model to a speck.
 #pragma once
 
 #include "Vectors.h"
@@ -17,12 +18,16 @@ class T3DModel;
 struct TBoundingSphere {
   TVec3f Centre{0, 0, 0};
   float Radius = 0;
-  bool Empty = true;  // nothing to frame: no face drawn with finite corners
+  bool Empty = true;  // nothing to frame: no face draws a pixel
 };
 
 // The sphere around the framed vertices of every object (centre of their
 // bounding box, radius to the farthest of them); Empty when nothing is drawn.
 TBoundingSphere ModelBounds(const T3DModel& Model);
+
+// True when some face of the model draws: three existing corners, finite,
+// spanning an area. Without one a picture of the model would be blank.
+bool HasDrawnFace(const T3DModel& Model);
 
 // The fixed viewer's camera looks from (0, 20, 120) at
 // (0, 30, 0): a level-headed front view, 4.76 degrees from below.

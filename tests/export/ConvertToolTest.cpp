@@ -94,6 +94,8 @@ TEST_F(ConvertTool, NothingToDrawWritesNothing) {
       {"an empty main chunk", Chunk(0x4D4D, Bytes{})},
       {"no objects", Model3ds({Chunk(0xAFFF, {Chunk(0xA000, Str("m"))})})},
       {"no face with finite corners", Model3ds({nanQuad})},
+      {"faces on a line", Model3ds({NamedObject("line", {Chunk(0x4100, {VertexList({0, 0, 0, 1, 1, 1, 2, 2, 2}),
+                                                                        FaceList({0, 1, 2})})})})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Case);

@@ -41,7 +41,7 @@ TEST(Framing, TheSphereHoldsTheFiniteVerticesOfDrawnFacesOnly) {
   AddObject(model, {{10, 0, 0}, {0, 4, 0}, {1, 1, 1}, {1e11f, 0, 0}, {kNan, 1, 1}, {0, -1e11f, 0}},
             {{0, 1, 2}, {0, 1, 4}, {2, 1, 9}});
   EXPECT_FALSE(ModelBounds(model).Empty);
-  AddObject(model, {{-2, 0, 0}, {kInf, 0, 0}, {0, 0, 6}, {-2, 0, 0}, {0, 0, 6}, {0, 0, 6}}, {{0, 1, 2}, {3, 4, 5}});
+  AddObject(model, {{-2, 0, 0}, {kInf, 0, 0}, {0, 0, 6}, {-2, 0, 0}, {0, 0, 6}, {0, 0, 0}}, {{0, 1, 2}, {3, 4, 5}});
   const TBoundingSphere sphere = ModelBounds(model);
   ASSERT_FALSE(sphere.Empty);
   EXPECT_FLOAT_EQ(sphere.Centre.X, 4);
@@ -53,18 +53,33 @@ TEST(Framing, TheSphereHoldsTheFiniteVerticesOfDrawnFacesOnly) {
   EXPECT_FLOAT_EQ(sphere.Radius, static_cast<float>(std::sqrt(36.0 + 4 + 9)));
 }
 
-TEST(Framing, NothingDrawnIsEmpty) {
+TEST(Framing, OnlyFacesThatDrawCount) {
   T3DModel model;
   AddObject(model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 7}});  // no face in range
   AddObject(model, {{kNan, 0, 0}, {1, 0, 0}, {0, 1, 0}});          // no face with finite corners
+  AddObject(model, {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {0, 0, 0}, {1, 1, 1}, {3, 3, 3}});  // a point, a line
+  EXPECT_FALSE(HasDrawnFace(model));
   EXPECT_TRUE(ModelBounds(model).Empty);
   const TOrbitView view = FrameModel(model, 100, 100);
   EXPECT_TRUE(view.Sphere.Empty);
+  // One face with an area is enough; the collapsed faces stay out of the frame.
+  AddObject(model, {{-1, 0, 0}, {1, 0, 0}, {0, 2, 0}});
+  EXPECT_TRUE(HasDrawnFace(model));
+  const TBoundingSphere sphere = ModelBounds(model);
+  EXPECT_FLOAT_EQ(sphere.Centre.X, 0);
+  EXPECT_FLOAT_EQ(sphere.Centre.Y, 1);
+  EXPECT_FLOAT_EQ(sphere.Radius, std::sqrt(2.0f));
+}
+
+TEST(Framing, CoordinatesAtTheFloatRangesEndStillDraw) {
+  T3DModel model;
+  AddObject(model, {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}});
+  EXPECT_TRUE(HasDrawnFace(model));
 }
 
 TEST(Framing, CoordinatesAtTheFloatRangesEndKeepTheFixedCamera) {
   T3DModel model;
-  AddObject(model, {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 0, 0}});
+  AddObject(model, {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0}});
   EXPECT_TRUE(ModelBounds(model).Empty);
 }
 

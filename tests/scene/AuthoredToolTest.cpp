@@ -97,6 +97,39 @@ TEST_F(AuthoredTool, FullAddsFaceMaterialsSmoothingAndCornerNormals) {
   for (size_t k = 0; k < 3; ++k) ExpectFloats(normals[2][k], {0, 1, 0});
 }
 
+// --authored reads the file as the authored scene does: the material that
+// stands first in the editor chunk, its name up to the NUL. Without it the
+// document is the fixed viewer's load. A file with nothing to draw still gets
+// its document: inspect3ds reports, it does not judge.
+TEST_F(AuthoredTool, AuthoredReadsTheFirstMaterialAndNamesToTheirNul) {
+  Bytes padded = Str("Hull");
+  padded.insert(padded.end(), {0xCD, 0xCD, 0xCD, 'x'});
+  const std::string file = Write(
+      "first.3ds", Chunk(0x4D4D, {Chunk(0x3D3D, {Chunk(0xAFFF, {Chunk(0xA000, padded), Diffuse24(0, 0, 255)}),
+                                                MeshObject("tri", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2},
+                                                           {MaterialGroup("Hull", {0})})})}));
+  const toolrun::TRun authored = RunInspect("--authored '" + file + "'");
+  ASSERT_EQ(authored.Exit, 0);
+  const TValue a = minijson::Parse(authored.Output);
+  ASSERT_EQ(a["materials"].Items.size(), 1u);
+  EXPECT_EQ(a["materials"][0]["name"].Text, "Hull");
+  EXPECT_EQ(a["objects"][0]["batches"][0]["material"].Text, "Hull");
+  EXPECT_EQ(a["objects"][0]["material"]["name"].Text, "Hull");
+
+  const toolrun::TRun plain = RunInspect("'" + file + "'");
+  ASSERT_EQ(plain.Exit, 0);
+  const TValue p = minijson::Parse(plain.Output);
+  ASSERT_EQ(p["objects"].Items.size(), 1u);
+  EXPECT_FLOAT_EQ(p["objects"][0]["material"]["diffuse"][2].AsFloat(), 0) << "the fixed load never read it";
+
+  const std::string empty = Write("empty.3ds", Chunk(0x4D4D, Bytes{}));
+  const toolrun::TRun nothing = RunInspect("--authored '" + empty + "'");
+  EXPECT_EQ(nothing.Exit, 0);
+  const TValue n = minijson::Parse(nothing.Output);
+  EXPECT_TRUE(n["loaded"].Boolean);
+  EXPECT_TRUE(n["objects"].Items.empty());
+}
+
 TEST_F(AuthoredTool, AuthoredDoesNotGoWithChunks) {
   EXPECT_EQ(RunInspect("--authored --chunks '" + Path + "'").Exit, 2);
 }

@@ -1,5 +1,7 @@
-// Real .3ds files written by other programs (Debian's assimp-testmodels and
-// s3d-data), read by the loader and by Debian's lib3ds: every face's
+// Real .3ds files written by other programs (Debian's assimp-testmodels,
+// s3d-data and glmark2-data, whose files start their editor chunk with a
+// material or an object), read by the loader in an authored load and by Debian's lib3ds:
+// every object lib3ds finds, and every face's
 // material and smoothing bits, vertex and face counts and local axes must
 // agree, and every corner normal must equal a computation made here from
 // scratch.
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> FilesFromOtherPrograms() {
   std::vector<std::string> files;
-  for (const char* folder : {"/usr/share/assimp/models/3DS", "/usr/share/s3d/objs"}) {
+  for (const char* folder : {"/usr/share/assimp/models/3DS", "/usr/share/s3d/objs", "/usr/share/glmark2/models"}) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
       std::string extension = entry.path().extension().string();
@@ -102,6 +104,7 @@ TEST_F(RealFiles, FaceMaterialsSmoothingAndNormalsAgreeWithLib3dsAndTheDefinitio
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     T3DModel model;
+    model.AuthoredLoad = true;
     const std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)> file(lib3ds_file_load(path.c_str()), lib3ds_file_free);
     ASSERT_NE(file, nullptr);
     Lib3dsFile* reference = file.get();
@@ -113,8 +116,6 @@ TEST_F(RealFiles, FaceMaterialsSmoothingAndNormalsAgreeWithLib3dsAndTheDefinitio
       size_t at = 0;
       while (at < scene.Objects.size() && (matched[at] || scene.Objects[at].Source->Name != mesh->name)) ++at;
       if (at == scene.Objects.size()) {
-        // The loader consumes the editor chunk's first sub-chunk unread, an
-        // object included; lib3ds reads it.
         meshesNotLoaded.push_back(path + ": " + mesh->name);
         continue;
       }
@@ -159,11 +160,25 @@ TEST_F(RealFiles, FaceMaterialsSmoothingAndNormalsAgreeWithLib3dsAndTheDefinitio
       EXPECT_EQ(scene.Materials[static_cast<size_t>(index)].TwoSided, material->two_sided != 0) << material->name;
     }
   }
-  // s3d-data's s3d_sf_net.3ds keeps its only mesh there.
-  EXPECT_LE(meshesNotLoaded.size(), 1u) << meshesNotLoaded.front();
+  EXPECT_TRUE(meshesNotLoaded.empty()) << meshesNotLoaded.front();
   EXPECT_GT(facesCompared, 1000u);
   EXPECT_GT(cornersCompared, 3000u);
   EXPECT_GT(multiMaterialObjects, 0u) << "the files hold objects of several materials";
+}
+
+// s3d-data's s3d_sf_net.3ds keeps its only mesh first in its editor chunk,
+// with no mesh version before it: the fixed viewer's load consumes it unread,
+// an authored load reads it.
+TEST_F(RealFiles, AnObjectFirstInTheEditorIsReadByAnAuthoredLoadOnly) {
+  const std::string path = "/usr/share/s3d/objs/s3d_sf_net.3ds";
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is missing: install s3d-data";
+  T3DModel fixed, authored;
+  authored.AuthoredLoad = true;
+  ASSERT_TRUE(fixed.LoadFromFile(path));
+  ASSERT_TRUE(authored.LoadFromFile(path));
+  EXPECT_EQ(fixed.ObjectCount(), 0);
+  ASSERT_EQ(authored.ObjectCount(), 1);
+  EXPECT_GT(authored.Objects(0)->FaceCount, 0);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ TEST_F(RenderView, NothingToDrawIsAFailureThatWritesNothing) {
       {"materials only", Model3ds({RedMaterial()})},
       {"faces naming missing vertices", Model3ds({Object(kTriangle, {0, 1, 7})})},
       {"no finite corner", Model3ds({Object({kNan, 0, 0, 1, kNan, 0, 0, 0, kNan}, {0, 1, 2})})},
+      {"a collapsed object", Model3ds({Object({4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 2, 3}, {0, 1, 2, 0, 1, 3})})},
       {"an object without faces", Model3ds({NamedObject("dots", {Chunk(0x4100, {VertexList(kTriangle)})})})},
   };
   for (const Row& row : rows) {

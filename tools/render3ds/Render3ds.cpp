@@ -232,7 +232,7 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, TPicture
   // own drawing gets the viewer's own load.
   model.AuthoredLoad = Options.Authored;
   if (!model.LoadFromFile(ModelName)) return TFrame::NotLoaded;
-  if (ModelBounds(model).Empty) return TFrame::NothingToDraw;
+  if (!HasDrawnFace(model)) return TFrame::NothingToDraw;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   ResizeView(Options.Width, Options.Height);
