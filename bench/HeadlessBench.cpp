@@ -3,11 +3,13 @@
 //      against T3DModel::LoadFromFile (normals included) plus
 //      TAuthoredScene::Build, the same work done by hand; target at most 1.1x.
 //   2. Two files loaded on two threads at once against one after the other,
-//      as throughput; target at least 1.7x. The files are the 1-object
-//      model, below the size at which the scene build starts threads of its
-//      own, so that each load takes one core.
+//      as throughput (each loaded 8 times); target at least 1.7x. The files
+//      are the 1-object model, below the size at which the scene build starts
+//      threads of its own, so that each load takes one core.
 // Each figure is the best of several turns. Usage: bench_headless [FOLDER]
 // (inputs are made there, default "bench-inputs").
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,13 +26,34 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// Loads of each file in the two-thread figure, so that starting a thread
+// is no part of it.
+constexpr int kRepeats = 8;
+
+// The processor time of the whole process (every thread), in seconds.
+double ProcessSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct TTimes {
+  double Wall = 1e30;
+  double Processor = 1e30;
+};
+
+// The best wall time and the best processor time of Turns turns: on a
+// machine shared with other work the processor time is the steadier figure.
 template <typename TWork>
-double BestSeconds(int Turns, TWork&& Work) {
-  double best = 1e30;
+TTimes Best(int Turns, TWork&& Work) {
+  TTimes best;
   for (int turn = 0; turn < Turns; ++turn) {
     const TClock::time_point start = TClock::now();
+    const double processor = ProcessSeconds();
     Work();
-    best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+    best.Processor = std::min(best.Processor, ProcessSeconds() - processor);
+    best.Wall = std::min(best.Wall, std::chrono::duration<double>(TClock::now() - start).count());
   }
   return best;
 }
@@ -64,22 +87,26 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int turns = 5;
-  const double today = BestSeconds(turns, [&] { TodaysLoad(big); });
-  const double headless = BestSeconds(turns, [&] { HeadlessLoad(big); });
-  std::printf("30 x 65535 file: LoadFromFile + scene build %.1f ms, v3ds::LoadFile %.1f ms: %.2fx (target <= 1.1x)\n",
-              today * 1e3, headless * 1e3, headless / today);
+  const int turns = 7;
+  const TTimes today = Best(turns, [&] { TodaysLoad(big); });
+  const TTimes headless = Best(turns, [&] { HeadlessLoad(big); });
+  std::printf("30 x 65535 file: LoadFromFile + scene build %.1f ms (processor %.1f ms), v3ds::LoadFile %.1f ms "
+              "(processor %.1f ms): %.2fx wall, %.2fx processor (target <= 1.1x)\n",
+              today.Wall * 1e3, today.Processor * 1e3, headless.Wall * 1e3, headless.Processor * 1e3,
+              headless.Wall / today.Wall, headless.Processor / today.Processor);
 
-  const double sequential = BestSeconds(turns, [&] {
-    HeadlessLoad(small);
-    HeadlessLoad(small);
-  });
-  const double parallel = BestSeconds(turns, [&] {
-    std::thread other([&] { HeadlessLoad(small); });
-    HeadlessLoad(small);
+  const double sequential = Best(turns, [&] {
+    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+  }).Wall;
+  const double parallel = Best(turns, [&] {
+    std::thread other([&] {
+      for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+    });
+    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
     other.join();
-  });
-  std::printf("two 1 x 65535 files: one after the other %.1f ms, on two threads %.1f ms: %.2fx the throughput "
+  }).Wall;
+  std::printf("two 1 x 65535 files, 8 loads each: one after the other %.1f ms, on two threads %.1f ms: %.2fx the throughput "
               "(target >= 1.7x; %u cores)\n",
               sequential * 1e3, parallel * 1e3, sequential / parallel, std::thread::hardware_concurrency());
   return 0;

@@ -67,7 +67,7 @@ TMaterial PlainMaterial(const TSceneMaterial& From) {
   return to;
 }
 
-TObject PlainObject(const TSceneObject& From) {
+TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
   to.Name = From.Source != nullptr ? From.Source->Name : std::string();
@@ -80,7 +80,7 @@ TObject PlainObject(const TSceneObject& From) {
     std::memcpy(to.Normals.data(), From.Normals.data(), std::min(From.Normals.size(), vertices) * sizeof(TVec3f));
     std::memcpy(to.TexCoords.data(), From.TexCoords.data(), std::min(From.TexCoords.size(), vertices) * sizeof(TTexCoord2f));
   }
-  to.Indices = From.Indices;
+  to.Indices = std::move(From.Indices);
   to.Batches.reserve(From.Batches.size());
   for (const TSceneBatch& batch : From.Batches) to.Batches.push_back({batch.Material, batch.FirstCorner, batch.CornerCount});
   return to;
@@ -133,11 +133,14 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
       return TResult::Not3ds;
     }
     Scene.Version = model.FileVersion();
-    const TAuthoredScene built = TAuthoredScene::Build(model);
+    TAuthoredScene built = TAuthoredScene::Build(model);
     Scene.Materials.reserve(built.Materials.size());
     for (const TSceneMaterial& material : built.Materials) Scene.Materials.push_back(PlainMaterial(material));
     Scene.Objects.reserve(built.Objects.size());
-    for (const TSceneObject& object : built.Objects) Scene.Objects.push_back(PlainObject(object));
+    for (TSceneObject& object : built.Objects) {
+      Scene.Objects.push_back(PlainObject(object));
+      object = TSceneObject();  // each object's arrays go once copied: a smaller peak
+    }
   }
   ReadMaps(Options, ModelFolder, Scene);
   return TResult::Success;
