@@ -97,34 +97,38 @@ def batch_inputs(folder, count=200):
     return paths
 
 
-def bench_batch(turns=3):
+def warm_worker():
+    import v3ds.batch  # noqa: F401  (the module loaded before the clock starts)
+
+
+def convert_on(workers, paths, out):
+    """One cluster at a time, its workers started and warmed before the timed
+    call: the figure is the conversion, not the cluster's start."""
     from distributed import Client, LocalCluster
 
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as client:
+            client.run(warm_worker)
+            report = v3ds.batch.convert(paths, out, client=client)
+    if report.failed:
+        raise SystemExit(str(report))
+    shutil.rmtree(out)
+    return len(report.converted) / report.seconds
+
+
+def bench_batch(turns=3):
     with tempfile.TemporaryDirectory() as folder:
         paths = batch_inputs(folder)
-        clusters = {}
-        for workers in (1, 2):
-            cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None)
-            clusters[workers] = (cluster, Client(cluster))
         rates = {1: [], 2: []}
-        try:
-            for turn in range(turns):
-                for workers in ((1, 2) if turn % 2 == 0 else (2, 1)):
-                    out = os.path.join(folder, f"out-{workers}-{turn}")
-                    report = v3ds.batch.convert(paths, out, client=clusters[workers][1])
-                    if report.failed:
-                        raise SystemExit(str(report))
-                    rates[workers].append(len(report.converted) / report.seconds)
-                    shutil.rmtree(out)
-        finally:
-            for cluster, client in clusters.values():
-                client.close()
-                cluster.close()
+        for turn in range(turns):
+            for workers in ((1, 2) if turn % 2 == 0 else (2, 1)):
+                rates[workers].append(convert_on(workers, paths, os.path.join(folder, f"out-{workers}-{turn}")))
         ratios = [two / one for one, two in zip(rates[1], rates[2])]
         print(f"v3ds.batch.convert of {len(paths)} files, {turns} turns each (median):")
         print(f"  1 worker   {statistics.median(rates[1]):7.1f} files/s")
         print(f"  2 workers  {statistics.median(rates[2]):7.1f} files/s   ratio {statistics.median(ratios):.2f}x "
               f"(turns: {', '.join(f'{r:.2f}' for r in ratios)})")
+    print(f"load average now {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

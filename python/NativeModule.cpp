@@ -192,7 +192,7 @@ py::tuple Outcome(v3ds_result Result, v3ds_scene* Loaded) {
   py::list messages = TPyScene::MessagesOf(Loaded);
   v3ds_scene_free(Loaded);
   if (Result == v3ds_result_success) Result = v3ds_result_out_of_memory;  // success without a scene
-  messages.append(py::make_tuple("error", "Error", v3ds_result_text(Result), ""));
+  if (messages.empty()) messages.append(py::make_tuple("error", "Error", v3ds_result_text(Result), ""));
   return py::make_tuple(ResultName(Result), py::none(), messages);
 }
 
@@ -221,8 +221,11 @@ int ServeMap(void* User, const char* Name, const void** Data, size_t* Size) {
     return 1;
   } catch (py::error_already_set& error) {
     arguments.Raised = error.value();
-    return 0;
+  } catch (const std::exception& error) {  // what pybind11 throws for a value that is no buffer
+    arguments.Raised = py::module_::import("builtins").attr("TypeError")(
+        std::string("the maps callable must return bytes or None: ") + error.what());
   }
+  return 0;
 }
 
 void SetMaps(TLoadArguments& Arguments, const py::object& Maps, v3ds_options& Options) {

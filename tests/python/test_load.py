@@ -142,6 +142,8 @@ def test_an_exception_in_the_maps_callable_reaches_the_caller(sample):
 
     with pytest.raises(KeyError):
         v3ds.load_bytes(open(sample, "rb").read(), maps=read)
+    with pytest.raises(TypeError, match="bytes or None"):
+        v3ds.load_bytes(open(sample, "rb").read(), maps=lambda name: "not bytes")
 
 
 def test_map_folders_and_confinement(sample, tmp_path):
