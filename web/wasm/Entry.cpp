@@ -4,17 +4,46 @@
 // messages. One conversion at a time; its result stays until the next.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "FileAccess.h"
 #include "MessageBox.h"
 #include "ModelToGltf.h"
 
 namespace {
+
+// The map search over the in-memory disk, noting every name the loader asks
+// for that is not found: a caller that fetches maps on demand (a loader
+// given only the model's URL) learns from these what to fetch before
+// converting again. Names are kept as the file gives them.
+class TNotingFileSystem : public TFileSystem {
+ public:
+  explicit TNotingFileSystem(TFileSystem& Inner) : Inner(Inner) {}
+  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
+    std::unique_ptr<TFileBackend> file = Inner.Open(Name);
+    if (file == nullptr) Note(Name);
+    return file;
+  }
+  bool Exists(const std::string& Name) override {
+    const bool exists = Inner.Exists(Name);
+    if (!exists) Note(Name);
+    return exists;
+  }
+  std::vector<std::string> Missing;
+
+ private:
+  void Note(const std::string& Name) {
+    if (std::find(Missing.begin(), Missing.end(), Name) == Missing.end()) Missing.push_back(Name);
+  }
+  TFileSystem& Inner;
+};
 
 struct TLastConversion {
   std::vector<uint8_t> Glb;
@@ -28,10 +57,10 @@ TLastConversion& Last() {
 
 }  // namespace
 
-// Converts the model at ModelPath; 1 when a .glb was made. The report holds
+// Converts the model named ModelName in Folder; 1 when a .glb was made. The report holds
 // {"ok", "error", "messages": [{"caption", "text"}], "notes", "facesLeftOut",
-// "normalsMended"}.
-extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* ModelPath) {
+// "normalsMended", "missing": [names asked for and not held]}.
+extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* Folder, const char* ModelName) {
   TLastConversion& last = Last();
   last = TLastConversion{};
   nlohmann::json messages = nlohmann::json::array();
@@ -41,13 +70,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* ModelPath) {
   TGltfTarget target;
   target.Binary = true;
   target.Stem = "model";
-  TMapSearchOptions search;
-  search.Confine = true;  // names inside the file reach only the files the user gave
+  TMapSearchOptions where;
+  where.ModelFolder = Folder;
+  where.Confine = true;  // names inside the file reach only the files the user gave
+  TMapSearchFileSystem search(where);
+  TNotingFileSystem noting(search);
+  TScopedFileSystem installed(noting);
   TConversion conversion;
   std::string error;
   bool converted = false;
   try {
-    converted = ConvertModelFile(ModelPath, search, target, conversion, error) && !conversion.Files.empty();
+    converted = ConvertModel(ModelName, target, conversion, error) && !conversion.Files.empty();
   } catch (const std::bad_alloc&) {
     error = "the model does not fit in the memory the page may take";
   } catch (const std::exception& failure) {
@@ -59,7 +92,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* ModelPath) {
                            {"messages", messages},
                            {"notes", conversion.Notes},
                            {"facesLeftOut", conversion.Report.FacesLeftOut},
-                           {"normalsMended", conversion.Report.NormalsMended}};
+                           {"normalsMended", conversion.Report.NormalsMended},
+                           {"missing", noting.Missing}};
   if (converted) last.Glb = std::move(conversion.Files.front().Bytes);
   // Names in 3DS files are bytes of a Windows code page: anything that is no
   // UTF-8 is replaced rather than refused.
