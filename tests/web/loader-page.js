@@ -54,6 +54,8 @@ function summary(group) {
   return { faces, where, angles };
 }
 
+window.ThreeDSLoaderForBench = ThreeDSLoader;
+
 window.compare = async (modelUrl, glbUrl) => {
   const result = {};
   try {

@@ -6,15 +6,12 @@
 // Settings as for page.mjs (PACKAGE, NODE_MODULES, CONVERT3DS, WORK).
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { copyFile, mkdir, readdir, rm, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
+import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { materialKinds } from './chunks.mjs';
-import { launch, serve } from './serve.mjs';
+import { buildComparisonPage, launch, serve } from './serve.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const env = process.env;
 const work = path.resolve(env.WORK);
 const nodeModules = path.resolve(env.NODE_MODULES);
@@ -55,18 +52,7 @@ for (const folder of [path.join(work, 'fixture'), realFiles].filter(existsSync))
   }
 }
 
-const require = createRequire(path.join(nodeModules, 'x.js'));
-await require('esbuild').build({
-  entryPoints: [path.join(here, 'loader-page.js')],
-  bundle: true,
-  format: 'iife',
-  outfile: path.join(work, 'page', 'page.js'),
-  alias: { 'viewer3ds-web': packageDir },
-  nodePaths: [nodeModules],
-  logLevel: 'warning',
-});
-await writeFile(path.join(work, 'page', 'index.html'),
-  '<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><script src="page.js"></script>');
+await buildComparisonPage(path.join(work, 'page'), packageDir, nodeModules);
 
 const { server, origin } = await serve({ '/models/': realFiles, '/fixture/': path.join(work, 'fixture'),
   '/glb/': path.join(work, 'glb'), '/': path.join(work, 'page') });

@@ -4,7 +4,7 @@
 // render3ds's camera), every textured part shows its map, the downloaded
 // .glb holds what convert3ds's holds and passes the Khronos validator; a
 // damaged file gives a message and the page goes on answering; nothing is
-// requested but the page's own files.
+// requested but the page's own files; the page works opened from disk too.
 // Settings come from the environment: SITE (build/web/site), SAMPLE_DIR,
 // RENDER3DS, FITCAMERA, CONVERT3DS, NODE_MODULES (web/node_modules), WORK
 // (a folder for the pictures). Exit status 77: skipped (said why).
@@ -143,6 +143,14 @@ try {
   check(true, 'the sample shows again after the damaged file');
 
   check(problems.length === 0, `no errors in the page (${problems.join(' | ')})`);
+
+  // The folder opened from disk, with no server at all.
+  const fromDisk = await browser.newPage();
+  await fromDisk.goto(`file://${site}/index.html`, { waitUntil: 'load' });
+  await (await fromDisk.$('input#files')).uploadFile(...sampleFiles);
+  await fromDisk.waitForFunction(() => ['shown', 'error'].includes(window.viewer3ds.state), { timeout: 120000 });
+  const diskState = await fromDisk.evaluate(() => window.viewer3ds.state + ' ' + window.viewer3ds.error);
+  check(diskState.startsWith('shown'), `the page opened from its folder shows the sample (${diskState})`);
 } finally {
   await browser.close();
   server.close();

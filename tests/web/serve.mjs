@@ -1,7 +1,7 @@
 // A static server on 127.0.0.1 for the built page, and headless Chromium
 // with the flags this kind of machine needs, for the browser tests.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -71,4 +71,22 @@ export async function silhouetteOverlap(page, pngA, pngB) {
     }
     return { overlap: either === 0 ? 0 : both / either };
   }, pngA, pngB);
+}
+
+// The comparison page (loader-page.js with the package and three.js) built
+// into folder, with an index.html that runs it.
+export async function buildComparisonPage(folder, packageDir, nodeModules) {
+  const require = createRequire(path.join(nodeModules, 'x.js'));
+  await mkdir(folder, { recursive: true });
+  await require('esbuild').build({
+    entryPoints: [new URL('./loader-page.js', import.meta.url).pathname],
+    bundle: true,
+    format: 'iife',
+    outfile: path.join(folder, 'page.js'),
+    alias: { 'viewer3ds-web': packageDir },
+    nodePaths: [nodeModules],
+    logLevel: 'warning',
+  });
+  await writeFile(path.join(folder, 'index.html'),
+    '<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><script src="page.js"></script>');
 }

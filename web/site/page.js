@@ -235,6 +235,12 @@ async function showGrid(models) {
     return { entry, figure, placeholder };
   });
   grid.replaceChildren(...thumbs.map(({ figure }) => figure));
+  // Until one is picked, nothing is on show.
+  listItems('objects', []);
+  listItems('materials', []);
+  showMessages([]);
+  $('figures').textContent = '';
+  $('download').disabled = true;
   setStatus(`${models.length} models: pick one`);
   const thumbRenderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
   thumbRenderer.setSize(kThumbWidth, kThumbHeight, false);
