@@ -1,26 +1,41 @@
-# `cmake --install`: the libraries with their public headers, the viewer and
-# the two tools, a CMake package (find_package(Viewer3ds) gives the imported
-# targets Viewer3ds::math, ::platform, ::gl, ::textures, ::model and ::scene) and a
-# pkg-config file (viewer3ds). The libraries are static; their files are
-# named libv3ds_<target>.a so that none of them reads like a system library.
+# `cmake --install`: the headless library libv3ds (a shared library with the
+# C header viewer3ds/v3ds.h and the C++ header viewer3ds/v3ds.hpp), the
+# static libraries of the viewer with their headers, the viewer and the
+# tools, a CMake package (find_package(Viewer3ds) gives Viewer3ds::v3ds and
+# the viewer's libraries: ::math, ::platform, ::gl, ::textures, ::model,
+# ::scene) and two pkg-config modules: v3ds (the headless library, no SDL2,
+# OpenGL or GLU) and viewer3ds (the viewer's libraries). Every header lies in
+# one folder, viewer3ds/, under the include directory, so a program includes
+# <viewer3ds/v3ds.h> or <viewer3ds/Unit3DS.h> and no bare Model.h reaches its
+# include path. The static libraries are named libv3ds_<target>.a so that
+# none of them reads like a system library.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(V3DS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/viewer3ds)
 set(V3DS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Viewer3ds)
-set(V3DS_LIBRARIES math platform gl textures model scene)
+set(V3DS_STATIC_LIBRARIES math platform_core platform_display textures_core textures_jpeg textures_gl textures_glhost model_core
+    model scene_core scene gl mapsearch)
+set(V3DS_INTERFACE_LIBRARIES platform textures)
 
 # The headers a program of its own includes; the others stay inside.
-set(V3DS_HEADERS_math Vectors.h)
-set(V3DS_HEADERS_platform FileAccess.h FloatControl.h MessageBox.h Resources.h)
-set(V3DS_HEADERS_gl UglContext.h)
-set(V3DS_HEADERS_textures Textures.h)
-set(V3DS_HEADERS_model Chunk.h ChunkIds.h Material.h Model.h Object3D.h Recorded.h TransformList.h Unit3DS.h)
-set(V3DS_HEADERS_scene AuthoredScene.h)
+set(V3DS_HEADERS_math math/Vectors.h)
+set(V3DS_HEADERS_platform_core platform/FileAccess.h platform/FloatControl.h platform/MessageBox.h platform/Resources.h)
+set(V3DS_HEADERS_gl gl/UglContext.h)
+set(V3DS_HEADERS_textures_core textures/TextureHost.h)
+set(V3DS_HEADERS_textures_gl textures/Textures.h)
+set(V3DS_HEADERS_model_core model/Chunk.h model/ChunkIds.h model/Material.h model/Model.h model/Object3D.h
+    model/Recorded.h model/TransformList.h model/Unit3DS.h)
+set(V3DS_HEADERS_scene_core scene/AuthoredScene.h)
+set(V3DS_HEADERS_mapsearch mapsearch/MapSearch.h)
+set(V3DS_HEADERS_v3ds v3ds/include/viewer3ds/v3ds.h v3ds/include/viewer3ds/v3ds.hpp)
 
-foreach(library IN LISTS V3DS_LIBRARIES)
-  list(TRANSFORM V3DS_HEADERS_${library} PREPEND ${PROJECT_SOURCE_DIR}/${library}/)
-  set_target_properties(${library} PROPERTIES OUTPUT_NAME v3ds_${library} PUBLIC_HEADER "${V3DS_HEADERS_${library}}")
+foreach(library IN LISTS V3DS_STATIC_LIBRARIES ITEMS v3ds)
+  list(TRANSFORM V3DS_HEADERS_${library} PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_target_properties(${library} PROPERTIES PUBLIC_HEADER "${V3DS_HEADERS_${library}}")
+  if(NOT library STREQUAL "v3ds")
+    set_target_properties(${library} PROPERTIES OUTPUT_NAME v3ds_${library})
+  endif()
   # Code built with the sanitizers needs their run-time libraries in every
   # program that links it.
   if(V3DS_SANITIZE)
@@ -28,10 +43,11 @@ foreach(library IN LISTS V3DS_LIBRARIES)
   endif()
 endforeach()
 
-install(TARGETS ${V3DS_LIBRARIES} EXPORT Viewer3dsTargets
+install(TARGETS ${V3DS_STATIC_LIBRARIES} ${V3DS_INTERFACE_LIBRARIES} v3ds EXPORT Viewer3dsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${V3DS_INSTALL_INCLUDEDIR}
-  INCLUDES DESTINATION ${V3DS_INSTALL_INCLUDEDIR})
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS viewer3ds inspect3ds render3ds convert3ds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT Viewer3dsTargets NAMESPACE Viewer3ds:: DESTINATION ${V3DS_INSTALL_CMAKEDIR})
@@ -42,8 +58,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/Viewer3dsConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/Viewer3dsConfig.cmake ${PROJECT_BINARY_DIR}/Viewer3dsConfigVersion.cmake
   DESTINATION ${V3DS_INSTALL_CMAKEDIR})
 
-# The pkg-config file finds the prefix from where it lies, so it stays right
-# under whatever prefix `cmake --install --prefix` is given.
+# The pkg-config files find the prefix from where they lie, so they stay
+# right under whatever prefix `cmake --install --prefix` is given.
 file(RELATIVE_PATH V3DS_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" V3DS_PC_TO_PREFIX "${V3DS_PC_TO_PREFIX}")
 set(V3DS_PC_SANITIZE "")
@@ -51,4 +67,6 @@ if(V3DS_SANITIZE)
   set(V3DS_PC_SANITIZE " -fsanitize=address,undefined")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/viewer3ds.pc.in ${PROJECT_BINARY_DIR}/viewer3ds.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/viewer3ds.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/v3ds.pc.in ${PROJECT_BINARY_DIR}/v3ds.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/viewer3ds.pc ${PROJECT_BINARY_DIR}/v3ds.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

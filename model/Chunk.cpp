@@ -29,6 +29,7 @@ void ReadVersion(TChunk& Chunk) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   Chunk.ReadBytes(bytes, std::min(Chunk.BytesLeft(), 4));
   Chunk.Skip();
+  Chunk.Model->RecordVersion(LittleEndian32(bytes));
   if (LittleEndian32(bytes) > 3) ShowMessageBox("Unsupported file version.", "Warning");
 }
 

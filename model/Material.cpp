@@ -8,7 +8,8 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "MessageBox.h"
-#include "Textures.h"  // Required for: TextureFromFile(), ETextureError
+#include "TextureHost.h"  // Required for: HostLoadTexture()
+#include "Textures.h"     // Required for: ETextureError
 
 namespace {
 constexpr uint32_t kGlFront = 0x0404;
@@ -157,7 +158,7 @@ void LoadTexture(TMaterial& Material) {
   // the material's own untouched.
   uint32_t textureId = Material.TextureId;
   try {
-    Material.HasTexture = TextureFromFile(Material.TextureFile, textureId, false);
+    Material.HasTexture = HostLoadTexture(Material.TextureFile, textureId);
     Material.TextureId = textureId;
   } catch (const ETextureError& error) {
     // A broken picture costs the texture, not the model: one box, and the

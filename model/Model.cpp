@@ -34,6 +34,7 @@ void T3DModel::Clear() {
   ObjectList.clear();
   MaterialList.clear();
   RecordedMaterials.clear();
+  RecordedVersion = 0;
 }
 
 TMaterial* T3DModel::AddMaterial() {
@@ -65,10 +66,4 @@ void T3DModel::EndLoad() {
 
 void T3DModel::CalculateNormals() {
   for (auto& object : ObjectList) object->CalculateNormals();
-}
-
-void T3DModel::Draw() {
-  for (auto& object : ObjectList) {
-    if (object->Visible) object->Draw();
-  }
 }

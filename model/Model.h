@@ -40,6 +40,9 @@ class T3DModel {
   // Every material of the last load, in file order, as the reader recorded
   // it; kept after the load (the load-time materials are not) until Clear.
   const std::vector<TMaterialRecord>& MaterialRecords() const { return RecordedMaterials; }
+  // The value of the last version chunk of the last load; 0 without one.
+  uint32_t FileVersion() const { return RecordedVersion; }
+  void RecordVersion(uint32_t Version) { RecordedVersion = Version; }
 
   // The root chunk reader; exists only inside LoadFromFile.
   TChunk* Chunk() const { return RootChunk.get(); }
@@ -50,4 +53,5 @@ class T3DModel {
   std::unique_ptr<TChunk> RootChunk;
   std::vector<std::unique_ptr<T3DObject>> ObjectList;
   std::vector<TMaterialRecord> RecordedMaterials;
+  uint32_t RecordedVersion = 0;
 };

@@ -10,6 +10,7 @@
 #include "Chunk.h"
 #include "ChunkIds.h"
 #include "Model.h"
+#include "TextureHost.h"
 
 // Vertex and texture-coordinate records are read straight into the arrays'
 // storage: their layout is the file's, which is little-endian like this
@@ -61,8 +62,7 @@ T3DObject::~T3DObject() {
   Normals = {};
   TexCoords = {};
   Faces = {};
-  const GLuint texture = Material->TextureId;
-  glDeleteTextures(1, &texture);
+  HostDeleteTexture(Material->TextureId);
   Material.reset();
   Transforms.reset();
 }

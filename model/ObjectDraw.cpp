@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Model.h"
 #include "Object3D.h"
 
 namespace {
@@ -131,4 +132,10 @@ void T3DObject::DrawBoundingBox() {
 
   // Texturing stays off; the material applied next decides it.
   glEnable(GL_LIGHTING);
+}
+
+void T3DModel::Draw() {
+  for (auto& object : ObjectList) {
+    if (object->Visible) object->Draw();
+  }
 }

@@ -117,8 +117,11 @@ std::unique_ptr<TFileBackend> TMemoryFileSystem::Open(const std::string& Name) {
 
 bool TMemoryFileSystem::Exists(const std::string& Name) { return Files.count(WithSlashes(Name)) != 0; }
 
+static thread_local TFileSystem* ThreadFileSystem = nullptr;
+
 TFileSystem& CurrentFileSystem() {
   static TDiskFileSystem disk;
+  if (ThreadFileSystem != nullptr) return *ThreadFileSystem;
   TFileSystem* installed = InstalledFileSystem();
   return installed != nullptr ? *installed : disk;
 }
@@ -126,6 +129,12 @@ TFileSystem& CurrentFileSystem() {
 TFileSystem* SetFileSystem(TFileSystem* FileSystem) {
   TFileSystem* previous = InstalledFileSystem();
   InstalledFileSystem() = FileSystem;
+  return previous;
+}
+
+TFileSystem* SetThreadFileSystem(TFileSystem* FileSystem) {
+  TFileSystem* previous = ThreadFileSystem;
+  ThreadFileSystem = FileSystem;
   return previous;
 }
 

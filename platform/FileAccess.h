@@ -58,10 +58,16 @@ class TMemoryFileSystem : public TFileSystem {
   std::shared_ptr<int> OpenFiles = std::make_shared<int>(0);
 };
 
-// The file system every reader uses. The disk unless a test put another in.
+// The file system every reader uses: the one installed on this thread, else
+// the process's, else the disk.
 TFileSystem& CurrentFileSystem();
-// Installs FileSystem (nullptr restores the disk); returns the one in place.
+// Installs FileSystem for the whole process (nullptr restores the disk);
+// returns the one in place.
 TFileSystem* SetFileSystem(TFileSystem* FileSystem);
+// Installs FileSystem for the reads of this thread only, ahead of the
+// process's (nullptr: the process's again); returns the one in place. Loads
+// that run at once on several threads each install their own.
+TFileSystem* SetThreadFileSystem(TFileSystem* FileSystem);
 
 // A read-only file with a read buffer of its own, so that readers may ask for
 // one small field at a time without a system call each. Move-only.

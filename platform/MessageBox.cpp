@@ -1,23 +1,9 @@
-// Message boxes through SDL, with a text fallback for machines without a display.
-//
-// On X11, SDL shows the box from a child process and waits for it, so a
-// program ending on a signal has the child to close first. Which process is
-// that child is learnt at the fork itself: while a box is being shown, a
-// fork handler in the child writes the child's id to a page that both
-// processes share.
+// The route of every box: this thread's handler, the process's handler, the
+// display (when a program links one), standard error.
 #include "MessageBox.h"
 
-#include <SDL.h>        // Required for: SDL_ShowSimpleMessageBox()
-#include <pthread.h>    // Required for: pthread_atfork()
-#include <signal.h>     // Required for: kill(), SIGKILL
-#include <sys/mman.h>   // Required for: mmap()
-#include <unistd.h>     // Required for: getpid(), _exit()
-
 #include <atomic>
-#include <new>      // Required for: placement new
-#include <cstdio>    // Required for: std::fprintf()
-#include <cstdlib>   // Required for: std::getenv()
-#include <mutex>     // Required for: std::call_once()
+#include <cstdio>  // Required for: std::fprintf()
 
 namespace {
 
@@ -26,42 +12,8 @@ TMessageBoxHandler& CurrentHandler() {
   return handler;
 }
 
-bool HaveDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-// Shared between the program and the child that shows its box.
-struct TBoxState {
-  std::atomic<int> Opening{0};  // the program is inside SDL's box call
-  std::atomic<pid_t> Child{0};  // the child showing it, once forked
-  std::atomic<int> Ending{0};   // EndMessageBoxes was called
-};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-std::atomic<TBoxState*> SharedBox{nullptr};
-std::atomic<int> Ending{0};  // this process's own copy, for before the page exists
-
-// In the child of every fork: when the program is showing a box, this is
-// the box's process. It ends at once if the program is already ending.
-void InForkedChild() {
-  TBoxState* box = SharedBox.load();
-  if (box == nullptr || box->Opening.load() == 0) return;
-  box->Child.store(getpid());
-  if (box->Ending.load() != 0) _exit(1);
-}
-
-TBoxState* BoxState() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* page = mmap(nullptr, sizeof(TBoxState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) return;
-    SharedBox.store(new (page) TBoxState);
-    pthread_atfork(nullptr, nullptr, InForkedChild);
-  });
-  return SharedBox.load();
-}
+thread_local const TMessageBoxHandler* ThreadHandler = nullptr;
+std::atomic<TDisplayMessageBox> Display{nullptr};
 
 }  // namespace
 
@@ -70,31 +22,17 @@ void MessageBoxToStandardError(const std::string& Text, const std::string& Capti
 }
 
 void ShowMessageBox(const std::string& Text, const std::string& Caption) {
+  if (ThreadHandler != nullptr && *ThreadHandler) {
+    (*ThreadHandler)(Text, Caption);
+    return;
+  }
   if (CurrentHandler()) {
     CurrentHandler()(Text, Caption);
     return;
   }
-  if (HaveDisplay() && Ending.load() == 0) {
-    TBoxState* box = BoxState();
-    if (box != nullptr) box->Opening.store(1);
-    const bool shown = SDL_ShowSimpleMessageBox(0, Caption.c_str(), Text.c_str(), nullptr) == 0;
-    if (box != nullptr) {
-      box->Opening.store(0);
-      box->Child.store(0);
-    }
-    // A box closed because the program is ending was seen: nothing more.
-    if (shown || Ending.load() != 0) return;
-  }
+  const TDisplayMessageBox display = Display.load(std::memory_order_acquire);
+  if (display != nullptr && display(Text, Caption)) return;
   MessageBoxToStandardError(Text, Caption);
-}
-
-void EndMessageBoxes() {
-  Ending.store(1);
-  TBoxState* box = SharedBox.load();
-  if (box == nullptr) return;
-  box->Ending.store(1);
-  const pid_t child = box->Child.load();
-  if (child > 0) kill(child, SIGKILL);
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
@@ -102,3 +40,11 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
   CurrentHandler() = std::move(Handler);
   return previous;
 }
+
+const TMessageBoxHandler* SetThreadMessageBoxHandler(const TMessageBoxHandler* Handler) {
+  const TMessageBoxHandler* previous = ThreadHandler;
+  ThreadHandler = Handler;
+  return previous;
+}
+
+void SetDisplayMessageBox(TDisplayMessageBox Show) { Display.store(Show, std::memory_order_release); }

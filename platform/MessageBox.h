@@ -16,6 +16,19 @@ void ShowMessageBox(const std::string& Text, const std::string& Caption);
 // Returns the handler that was in place.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 
+// Routes the boxes of this thread to *Handler, ahead of the process's route
+// (nullptr: the process's route again); Handler must outlive its use.
+// Returns the one in place. A load on a thread of its own collects its
+// messages this way while other threads go on as before.
+const TMessageBoxHandler* SetThreadMessageBoxHandler(const TMessageBoxHandler* Handler);
+
+// The display's box: shows one and returns true once it was seen to, or
+// false to have it written to standard error. The program's windowing
+// library installs it while the program starts; without one, boxes with no
+// handler go to standard error.
+using TDisplayMessageBox = bool (*)(const std::string& Text, const std::string& Caption);
+void SetDisplayMessageBox(TDisplayMessageBox Show);
+
 // Writes boxes to standard error instead of showing them.
 void MessageBoxToStandardError(const std::string& Text, const std::string& Caption);
 

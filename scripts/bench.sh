@@ -26,3 +26,8 @@ cmake --build "$build" -j"$(nproc)" --target bench_explorer render3ds sample
 bash scripts/install-deps.sh assimp-utils
 cmake --build "$build" -j"$(nproc)" --target bench_convert convert3ds
 "$build/bench/bench_convert" "$build/bench/inputs" "$build/tools/convert3ds/convert3ds"
+
+# The headless library: v3ds::LoadFile against LoadFromFile + the scene
+# build, and two loads on two threads against one after the other.
+cmake --build "$build" -j"$(nproc)" --target bench_headless
+"$build/bench/bench_headless" "$build/bench/inputs"

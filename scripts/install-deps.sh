@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
-  libtinygltf-dev nlohmann-json3-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev
   libgtest-dev libgmock-dev
   lib3ds-dev assimp-testmodels s3d-data
   xvfb xauth xfonts-base xdotool

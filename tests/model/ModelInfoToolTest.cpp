@@ -130,6 +130,29 @@ TEST_F(InspectTool, BrokenTextureIsReportedAndTheModelStillLoads) {
   EXPECT_EQ(doc["objects"].Items.size(), 1u);
 }
 
+// Maps are opened as the other tools open them: in the model's folder and
+// the --maps folders, nothing outside unless --allow-any-path.
+TEST_F(InspectTool, MapsOnlyInsideTheModelsAndTheMapFolders) {
+  const auto modelNaming = [](const std::string& Map) {
+    return Model3ds({Chunk(0xAFFF, {Chunk(0xA000, Str("Paint")), Chunk(0xA200, {Chunk(0xA300, Str(Map))})}),
+                     NamedObject("Box", {Chunk(0x4100, {VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}),
+                                                        FaceList({0, 1, 2}, {MaterialGroup("Paint", {0})})})})});
+  };
+  ASSERT_EQ(std::system(("mkdir -p '" + Folder + "/models' '" + Folder + "/textures'").c_str()), 0);
+  Write("outside.bmp", TinyBmp());
+  Write("textures/extra.bmp", TinyBmp());
+  const std::string outside = Write("models/outside.3ds", modelNaming("..\\outside.bmp"));
+  const std::string extra = Write("models/extra.3ds", modelNaming("extra.bmp"));
+  const auto hasTexture = [](const toolrun::TRun& Run) {
+    return minijson::Parse(Run.Output)["objects"][0]["material"]["has_texture"].Boolean;
+  };
+  EXPECT_FALSE(hasTexture(RunInspect("'" + outside + "'")));
+  EXPECT_TRUE(hasTexture(RunInspect("--allow-any-path '" + outside + "'")));
+  EXPECT_FALSE(hasTexture(RunInspect("'" + extra + "'")));
+  EXPECT_TRUE(hasTexture(RunInspect("--maps '" + Folder + "/textures' '" + extra + "'")));
+  EXPECT_EQ(RunInspect("--chunks --maps x '" + extra + "'").Exit, 2);
+}
+
 TEST_F(InspectTool, ExitStatus) {
   const std::string good = Write("good.3ds", Model3ds({}));
   const std::string notModel = Write("picture.bmp", TinyBmp());

@@ -1,6 +1,8 @@
 // inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
 // prints what the model holds as one JSON document, without a display. It runs
-// in the folder that holds FILE, so texture names resolve next to the model.
+// in the folder that holds FILE, so texture names resolve next to the model;
+// as the other tools, it opens maps only there and in the --maps folders
+// (--allow-any-path lifts that).
 // inspect3ds --authored [--full] FILE: the same document with the file's
 // materials as recorded and each object's batches in drawing order; --full
 // adds each face's material and smoothing bits and its corners' normals.
@@ -10,6 +12,7 @@
 #include <unistd.h>  // Required for: chdir()
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "ChunkTree.h"
 #include "FloatControl.h"
 #include "JsonWriter.h"
+#include "MapSearch.h"
 #include "MessageBox.h"
 #include "Unit3DS.h"
 
@@ -31,10 +35,16 @@ struct TOptions {
   bool Full = false;
   bool Chunks = false;
   bool Authored = false;
+  bool AllowAnyPath = false;
+  std::vector<std::string> Maps;
   std::string File;
 };
 
-void Usage(std::FILE* Out) { std::fprintf(Out, "usage: inspect3ds [--authored] [--full] FILE | inspect3ds --chunks FILE\n"); }
+void Usage(std::FILE* Out) {
+  std::fprintf(Out,
+               "usage: inspect3ds [--authored] [--full] [--maps DIR]... [--allow-any-path] FILE | "
+               "inspect3ds --chunks FILE\n");
+}
 
 // False on a usage error.
 bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
@@ -48,6 +58,14 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Authored = true;
     } else if (!optionsEnded && argument == "--chunks") {
       Options.Chunks = true;
+    } else if (!optionsEnded && argument == "--allow-any-path") {
+      Options.AllowAnyPath = true;
+    } else if (!optionsEnded && argument == "--maps") {
+      if (++i >= Argc) return false;
+      // Made absolute now: the load runs in the model's folder.
+      std::error_code error;
+      const std::filesystem::path folder = std::filesystem::absolute(Argv[i], error);
+      Options.Maps.push_back(error ? std::string(Argv[i]) : folder.string());
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -59,7 +77,8 @@ bool ParseArguments(int Argc, char** Argv, TOptions& Options) {
       haveFile = true;
     }
   }
-  return haveFile && !(Options.Chunks && (Options.Full || Options.Authored));
+  return haveFile &&
+         !(Options.Chunks && (Options.Full || Options.Authored || Options.AllowAnyPath || !Options.Maps.empty()));
 }
 
 void WriteVec(TJsonWriter& Json, const TVec3f& V) {
@@ -275,14 +294,18 @@ void WriteModel(TJsonWriter& Json, const TOptions& Options, bool Loaded, const s
   Json.Finish();
 }
 
-// Loads FileName from the folder that holds it.
-bool LoadBesideTheModel(T3DModel& Model, const std::string& FileName) {
-  const size_t slash = FileName.rfind('/');
+// Loads the file from the folder that holds it, its maps looked for there
+// and in the --maps folders.
+bool LoadBesideTheModel(T3DModel& Model, const TOptions& Options) {
+  const std::string& fileName = Options.File;
+  const size_t slash = fileName.rfind('/');
   if (slash != std::string::npos) {
-    const std::string folder = slash == 0 ? "/" : FileName.substr(0, slash);
+    const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
     if (::chdir(folder.c_str()) != 0) return false;
   }
-  return Model.LoadFromFile(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
+  TMapSearchFileSystem search({.ModelFolder = ".", .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
+  TScopedFileSystem installed(search);
+  return Model.LoadFromFile(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
 }
 
 // --chunks: the tree on standard output, why nothing could be shown on
@@ -328,7 +351,7 @@ int main(int argc, char** argv) {
       [&messages](const std::string& Text, const std::string& Caption) { messages.push_back({Caption, Text}); });
 
   T3DModel model;
-  const bool loaded = LoadBesideTheModel(model, options.File);
+  const bool loaded = LoadBesideTheModel(model, options);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
   TAuthoredScene scene;
   if (options.Authored) scene = TAuthoredScene::Build(model);

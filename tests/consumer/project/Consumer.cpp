@@ -2,8 +2,8 @@
 // objects it holds. Messages go to standard error instead of boxes.
 #include <cstdio>
 
-#include "MessageBox.h"
-#include "Unit3DS.h"
+#include <viewer3ds/MessageBox.h>
+#include <viewer3ds/Unit3DS.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include "UglContext.h"
-#include "Unit3DS.h"
+#include <viewer3ds/UglContext.h>
+#include <viewer3ds/Unit3DS.h>
 
 int main() {
   SDL_Init(SDL_INIT_VIDEO);

@@ -1,0 +1,197 @@
+// The C interface: a scene value of the C++ load held together with the C
+// structs that point into it, freed as one. No exception crosses it.
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "viewer3ds/v3ds.h"
+#include "viewer3ds/v3ds.hpp"
+
+namespace {
+
+struct TSceneData {
+  v3ds::TScene Scene;
+  std::vector<v3ds_object> Objects;
+  std::vector<v3ds_material> Materials;
+  std::vector<v3ds_image> Images;
+  std::vector<v3ds_message> Messages;
+  std::vector<v3ds_batch> Batches;
+};
+
+// What v3ds_scene points at; the caller's pointer is the first member's.
+struct TSceneHolder {
+  v3ds_scene Scene;
+  TSceneData* Data;
+};
+static_assert(std::is_standard_layout_v<TSceneHolder>);
+
+template <typename T>
+const T* DataOrNull(const std::vector<T>& Values) {
+  return Values.empty() ? nullptr : Values.data();
+}
+
+const char* NullWhenEmpty(const std::string& Text) { return Text.empty() ? nullptr : Text.c_str(); }
+
+void Fill(TSceneData& Data, v3ds_scene& Out) {
+  const v3ds::TScene& scene = Data.Scene;
+  size_t batches = 0;
+  for (const v3ds::TObject& object : scene.Objects) batches += object.Batches.size();
+  Data.Batches.reserve(batches);
+  for (const v3ds::TObject& object : scene.Objects) {
+    const size_t first = Data.Batches.size();
+    for (const v3ds::TBatch& batch : object.Batches) Data.Batches.push_back({batch.Material, batch.FirstIndex, batch.IndexCount});
+    v3ds_object plain{};
+    plain.name = object.Name.c_str();
+    plain.vertex_count = object.VertexCount();
+    plain.positions = DataOrNull(object.Positions);
+    plain.normals = DataOrNull(object.Normals);
+    plain.texcoords = DataOrNull(object.TexCoords);
+    plain.index_count = object.Indices.size();
+    plain.indices = DataOrNull(object.Indices);
+    plain.batch_count = object.Batches.size();
+    plain.batches = object.Batches.empty() ? nullptr : Data.Batches.data() + first;
+    Data.Objects.push_back(plain);
+  }
+  for (const v3ds::TMaterial& material : scene.Materials) {
+    v3ds_material plain{};
+    plain.name = material.Name.c_str();
+    for (int i = 0; i < 4; ++i) {
+      plain.ambient[i] = material.Ambient[i];
+      plain.diffuse[i] = material.Diffuse[i];
+      plain.specular[i] = material.Specular[i];
+    }
+    plain.shininess = material.Shininess;
+    plain.transparency = material.Transparency;
+    plain.two_sided = material.TwoSided ? 1 : 0;
+    plain.texture = NullWhenEmpty(material.Texture);
+    plain.image = material.Image;
+    plain.has_map = material.HasMap ? 1 : 0;
+    plain.map = {material.Map.Tiling, material.Map.UScale, material.Map.VScale, material.Map.UOffset,
+                 material.Map.VOffset, material.Map.Rotation};
+    Data.Materials.push_back(plain);
+  }
+  for (const v3ds::TImage& image : scene.Images) {
+    v3ds_image plain{};
+    plain.name = image.Name.c_str();
+    plain.path = image.Path.c_str();
+    plain.width = image.Width;
+    plain.height = image.Height;
+    plain.rgba = DataOrNull(image.Rgba);
+    plain.encoded = DataOrNull(image.Encoded);
+    plain.encoded_size = image.Encoded.size();
+    plain.mime_type = image.MimeType.c_str();
+    Data.Images.push_back(plain);
+  }
+  for (const v3ds::TMessage& message : scene.Messages) {
+    Data.Messages.push_back({static_cast<v3ds_message_kind>(message.Kind), message.Caption.c_str(), message.Text.c_str(),
+                             message.Subject.c_str()});
+  }
+  Out.version = scene.Version;
+  Out.object_count = Data.Objects.size();
+  Out.objects = DataOrNull(Data.Objects);
+  Out.material_count = Data.Materials.size();
+  Out.materials = DataOrNull(Data.Materials);
+  Out.image_count = Data.Images.size();
+  Out.images = DataOrNull(Data.Images);
+  Out.message_count = Data.Messages.size();
+  Out.messages = DataOrNull(Data.Messages);
+}
+
+bool ReadOptions(const v3ds_options* Options, v3ds::TOptions& Out) {
+  if (Options == nullptr) return true;
+  if ((Options->map_folder_count > 0 && Options->map_folders == nullptr) ||
+      (Options->map_count > 0 && Options->maps == nullptr)) {
+    return false;
+  }
+  for (size_t i = 0; i < Options->map_folder_count; ++i) {
+    if (Options->map_folders[i] == nullptr) return false;
+    Out.MapFolders.emplace_back(Options->map_folders[i]);
+  }
+  Out.Confine = Options->confine != 0;
+  Out.ImageBudget = Options->image_budget;
+  Out.DecodeImages = Options->decode_images != 0;
+  for (size_t i = 0; i < Options->map_count; ++i) {
+    const v3ds_map_entry& entry = Options->maps[i];
+    if (entry.name == nullptr || (entry.data == nullptr && entry.size > 0)) return false;
+    Out.Maps.push_back({entry.name, entry.data, entry.size});
+  }
+  if (Options->read_map != nullptr) {
+    v3ds_read_map read = Options->read_map;
+    void* user = Options->read_map_user;
+    Out.ReadMap = [read, user](const std::string& Name, const void*& Data, size_t& Size) {
+      Data = nullptr;
+      Size = 0;
+      return read(user, Name.c_str(), &Data, &Size) != 0 && (Data != nullptr || Size == 0);
+    };
+  }
+  if (Options->name != nullptr) Out.Name = Options->name;
+  return true;
+}
+
+// Runs Load into a new scene and hands it out, also on failure when there
+// is one to hand.
+template <typename TLoad>
+v3ds_result Run(const v3ds_options* Options, v3ds_scene** Out, TLoad&& Load) noexcept {
+  if (Out == nullptr) return v3ds_result_invalid_argument;
+  *Out = nullptr;
+  try {
+    v3ds::TOptions options;
+    if (!ReadOptions(Options, options)) return v3ds_result_invalid_argument;
+    auto data = std::make_unique<TSceneData>();
+    const v3ds::TResult result = Load(options, data->Scene);
+    auto holder = std::make_unique<TSceneHolder>();
+    holder->Scene = {};
+    Fill(*data, holder->Scene);
+    holder->Data = data.release();
+    *Out = &holder.release()->Scene;
+    return static_cast<v3ds_result>(result);
+  } catch (...) {
+    return v3ds_result_out_of_memory;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void v3ds_options_init(v3ds_options* options) {
+  if (options == nullptr) return;
+  *options = {};
+  options->confine = 1;
+  options->image_budget = uint64_t{1} << 30;
+  options->decode_images = 1;
+  options->name = "model.3ds";
+}
+
+v3ds_result v3ds_load_file(const char* path, const v3ds_options* options, v3ds_scene** out) {
+  if (path == nullptr) {
+    if (out != nullptr) *out = nullptr;
+    return v3ds_result_invalid_argument;
+  }
+  return Run(options, out, [path](const v3ds::TOptions& Options, v3ds::TScene& Scene) {
+    return v3ds::LoadFile(path, Options, Scene);
+  });
+}
+
+v3ds_result v3ds_load_memory(const void* data, size_t size, const v3ds_options* options, v3ds_scene** out) {
+  if (data == nullptr && size > 0) {
+    if (out != nullptr) *out = nullptr;
+    return v3ds_result_invalid_argument;
+  }
+  return Run(options, out, [data, size](const v3ds::TOptions& Options, v3ds::TScene& Scene) {
+    return v3ds::LoadMemory(data, size, Options, Scene);
+  });
+}
+
+void v3ds_scene_free(v3ds_scene* scene) {
+  if (scene == nullptr) return;
+  auto* holder = reinterpret_cast<TSceneHolder*>(scene);
+  delete holder->Data;
+  delete holder;
+}
+
+const char* v3ds_result_text(v3ds_result result) { return v3ds::ResultText(static_cast<v3ds::TResult>(result)); }
+
+}  // extern "C"
