@@ -89,3 +89,23 @@ window.timeLoad = async (modelUrl, which) => {
   renderer.dispose();
   return ms;
 };
+
+// For the benchmark: where ThreeDSLoader's time goes.
+window.timeParts = async (modelUrl) => {
+  const { load3ds } = await import('viewer3ds-web');
+  const bytes = await (await fetch(modelUrl)).arrayBuffer();
+  const t0 = performance.now();
+  const result = await load3ds(bytes);
+  const t1 = performance.now();
+  const gltf = await new GLTFLoader().parseAsync(result.glb.buffer, '');
+  const t2 = performance.now();
+  const renderer = new THREE.WebGLRenderer();
+  renderer.setSize(64, 64);
+  const scene = new THREE.Scene();
+  scene.add(gltf.scene);
+  renderer.render(scene, new THREE.PerspectiveCamera(45, 1, 0.1, 1e6));
+  renderer.getContext().finish();
+  const t3 = performance.now();
+  renderer.dispose();
+  return { load3ds: t1 - t0, worker: result.stats, gltfLoader: t2 - t1, firstFrame: t3 - t2 };
+};

@@ -28,8 +28,18 @@ function writeFile(FS, folder, name, data) {
     if (!FS.analyzePath(path).exists) FS.mkdir(path);
   }
   path += '/' + parts[parts.length - 1];
-  FS.writeFile(path, data);
+  putFile(FS, path, data);
   return path;
+}
+
+// The bytes become the file as they are (they were copied for this worker).
+function putFile(FS, path, data) {
+  const stream = FS.open(path, 'w');
+  try {
+    FS.write(stream, data, 0, data.length, 0, true);
+  } finally {
+    FS.close(stream);
+  }
 }
 
 function removeTree(FS, path) {
@@ -96,7 +106,9 @@ function documentStats(glb) {
 }
 
 async function convert({ name, model, maps }) {
+  const begun = performance.now();
   const Module = await converter();
+  const ready = performance.now();
   const FS = Module.FS;
   const folder = `/load${++loadCount}`;
   FS.mkdir(folder);
@@ -118,7 +130,7 @@ async function convert({ name, model, maps }) {
     }
     const modelParts = safeParts(name);
     const modelName = modelParts.length > 0 ? modelParts[modelParts.length - 1] : 'model.3ds';
-    FS.writeFile(`${folder}/${modelName}`, model);
+    putFile(FS, `${folder}/${modelName}`, model);
     const started = performance.now();
     const converted = Module.ccall('v3dsweb_convert', 'number', ['string', 'string'], [folder, modelName]) === 1;
     const convertMs = performance.now() - started;
@@ -129,7 +141,8 @@ async function convert({ name, model, maps }) {
     const size = Module._v3dsweb_glb_size();
     const pointer = Module._v3dsweb_glb();
     const glb = Module.HEAPU8.slice(pointer, pointer + size);
-    const stats = { ...documentStats(glb), convertMs, facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
+    const stats = { ...documentStats(glb), convertMs, startMs: ready - begun, prepareMs: started - ready,
+      finishMs: performance.now() - started - convertMs, facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
     return { result: { glb, messages, stats, missing } };
   } finally {
     Module._v3dsweb_clear_jpegs();
