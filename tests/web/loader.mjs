@@ -10,28 +10,20 @@ import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { materialKinds } from './chunks.mjs';
-import { buildComparisonPage, launch, serve } from './serve.mjs';
+import { buildComparisonPage, checks, launch, needBrowser, serve } from './serve.mjs';
 
 const env = process.env;
 const work = path.resolve(env.WORK);
 const nodeModules = path.resolve(env.NODE_MODULES);
 const packageDir = path.resolve(env.PACKAGE);
-const chromium = env.CHROMIUM ?? '/usr/bin/chromium';
 const realFiles = '/usr/share/assimp/models/3DS';
 if (!existsSync(path.join(packageDir, 'worker-source.js'))) {
   console.log(`SKIPPED: ${packageDir} is not built: bash scripts/web.sh`);
   process.exit(77);
 }
-if (!existsSync(chromium) || !existsSync(path.join(nodeModules, 'esbuild'))) {
-  console.log(`SKIPPED: no Chromium at ${chromium} or no esbuild in ${nodeModules} (bash scripts/web.sh installs them)`);
-  process.exit(77);
-}
+needBrowser(nodeModules, 'esbuild');
 
-const failures = [];
-function check(condition, text) {
-  console.log(`${condition ? 'ok' : 'FAILED'}: ${text}`);
-  if (!condition) failures.push(text);
-}
+const { check, done } = checks();
 
 await rm(work, { recursive: true, force: true });
 for (const folder of ['page', 'fixture', 'glb']) await mkdir(path.join(work, folder), { recursive: true });
@@ -102,5 +94,4 @@ console.log('Where three.js\'s TDSLoader differs from the library:');
 for (const { file, tdsLoader } of record) console.log(`  ${file}: ${[].concat(tdsLoader).join('; ')}`);
 await writeFile(path.join(work, 'tdsloader-differences.json'), JSON.stringify(record, null, 2));
 check(record.length >= 2, `${record.length} files compared`);
-console.log(failures.length === 0 ? 'all checks passed' : `${failures.length} checks failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+done();

@@ -14,27 +14,19 @@ import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-import { launch, serve, silhouetteOverlap } from './serve.mjs';
+import { checks, launch, needBrowser, serve, silhouetteOverlap } from './serve.mjs';
 
 const env = process.env;
 const site = path.resolve(env.SITE);
 const work = path.resolve(env.WORK);
 const nodeModules = path.resolve(env.NODE_MODULES);
-const chromium = env.CHROMIUM ?? '/usr/bin/chromium';
 if (!existsSync(path.join(site, 'index.html'))) {
   console.log(`SKIPPED: ${site}/index.html is missing: build the page with bash scripts/web.sh`);
   process.exit(77);
 }
-if (!existsSync(chromium) || !existsSync(path.join(nodeModules, 'puppeteer-core'))) {
-  console.log(`SKIPPED: no Chromium at ${chromium} or no puppeteer-core in ${nodeModules} (bash scripts/web.sh installs them)`);
-  process.exit(77);
-}
+needBrowser(nodeModules, 'puppeteer-core');
 
-const failures = [];
-function check(condition, text) {
-  console.log(`${condition ? 'ok' : 'FAILED'}: ${text}`);
-  if (!condition) failures.push(text);
-}
+const { check, done } = checks();
 
 await rm(work, { recursive: true, force: true });
 await mkdir(path.join(work, 'downloads'), { recursive: true });
@@ -179,5 +171,4 @@ function compareGlb(a, b) {
     .map((key) => `${key}: ${JSON.stringify(p[key])} vs ${JSON.stringify(q[key])}`);
 }
 
-console.log(failures.length === 0 ? 'all checks passed' : `${failures.length} checks failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+done();

@@ -1,5 +1,6 @@
 // A static server on 127.0.0.1 for the built page, and headless Chromium
 // with the flags this kind of machine needs, for the browser tests.
+import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -89,4 +90,30 @@ export async function buildComparisonPage(folder, packageDir, nodeModules) {
   });
   await writeFile(path.join(folder, 'index.html'),
     '<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><script src="page.js"></script>');
+}
+
+// Checks that go on after a failure: each prints ok or FAILED; done() ends
+// the process with status 1 when any failed.
+export function checks() {
+  const failures = [];
+  return {
+    check(condition, text) {
+      console.log(`${condition ? 'ok' : 'FAILED'}: ${text}`);
+      if (!condition) failures.push(text);
+    },
+    done() {
+      console.log(failures.length === 0 ? 'all checks passed' : `${failures.length} checks failed`);
+      process.exit(failures.length === 0 ? 0 : 1);
+    },
+  };
+}
+
+// Skips the test (exit status 77, which CTest counts as skipped) unless
+// Chromium and the named package are there.
+export function needBrowser(nodeModules, packageName) {
+  const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
+  if (!existsSync(chromium) || !existsSync(path.join(nodeModules, packageName))) {
+    console.log(`SKIPPED: no Chromium at ${chromium} or no ${packageName} in ${nodeModules} (bash scripts/web.sh installs them)`);
+    process.exit(77);
+  }
 }
