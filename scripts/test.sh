@@ -19,6 +19,16 @@ npm ci --prefix tests/export/node --no-audit --no-fund --loglevel=error ||
 # batch converter, Open3D for Scene.to_open3d().
 bash scripts/install-deps.sh python3-pytest python3-dask python3-distributed python3-open3d
 
+# The browser page and package (emscripten, esbuild) in build/web; their
+# tests carry the CTest label "web". Only a missing npm skips them.
+status=0
+bash scripts/web.sh || status=$?
+if [ "$status" -eq 3 ]; then
+  echo "test.sh: the page could not be built without npm: its tests will be skipped" >&2
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
+
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DV3DS_SANITIZE=ON -DV3DS_WERROR=ON
 cmake --build "$build" -j"$(nproc)"

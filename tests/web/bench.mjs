@@ -1,0 +1,61 @@
+// node tests/web/bench.mjs MODEL.3ds CONVERT3DS [RUNS]: in one run of
+// headless Chromium, a large .3ds (bench_convert's model30.3ds: 30 objects
+// of 65535 vertices and faces) loaded to a drawable three.js scene by
+// ThreeDSLoader and by TDSLoader's parse; and the WebAssembly conversion
+// against the native convert3ds on the same file. Medians of RUNS (3)
+// after one unmeasured run each; the ratios are what to read.
+// PACKAGE and NODE_MODULES as for the tests.
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+
+import { buildComparisonPage, launch, serve } from './serve.mjs';
+
+const [model, convert3ds, runsText] = process.argv.slice(2);
+if (!convert3ds) {
+  console.error('usage: node tests/web/bench.mjs MODEL.3ds CONVERT3DS [RUNS]');
+  process.exit(2);
+}
+const runs = Number(runsText ?? 3);
+const nodeModules = path.resolve(process.env.NODE_MODULES ?? 'web/node_modules');
+const packageDir = path.resolve(process.env.PACKAGE ?? 'build/web/package');
+const work = await mkdtemp(path.join(os.tmpdir(), 'web-bench-'));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+await buildComparisonPage(path.join(work, 'page'), packageDir, nodeModules);
+const { server, origin } = await serve({ '/model/': path.dirname(path.resolve(model)), '/': path.join(work, 'page') });
+const browser = await launch(nodeModules);
+const times = { ours: [], tds: [], wasm: [], native: [] };
+try {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/`, { waitUntil: 'load' });
+  const url = `/model/${encodeURIComponent(path.basename(model))}`;
+  for (let run = 0; run <= runs; ++run) {
+    for (const which of ['ours', 'tds']) {
+      const ms = await page.evaluate((u, w) => window.timeLoad(u, w), url, which);
+      if (run > 0) times[which].push(ms);
+    }
+    const wasm = await page.evaluate(async (u) => {
+      const group = await new (window.ThreeDSLoaderForBench)().parse(await (await fetch(u)).arrayBuffer());
+      return group.userData.stats.convertMs;
+    }, url);
+    const started = process.hrtime.bigint();
+    execFileSync(convert3ds, [model, '-o', path.join(work, 'native.glb')]);
+    const native = Number(process.hrtime.bigint() - started) / 1e6;
+    if (run > 0) {
+      times.wasm.push(wasm);
+      times.native.push(native);
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+  await rm(work, { recursive: true, force: true });
+}
+const m = Object.fromEntries(Object.entries(times).map(([key, values]) => [key, median(values)]));
+console.log(`${path.basename(model)}, medians of ${runs} runs in one run of Chromium:`);
+console.log(`  to a drawable three.js scene: ThreeDSLoader ${m.ours.toFixed(0)} ms, TDSLoader.parse ${m.tds.toFixed(0)} ms: ` +
+  `ours takes ${(m.ours / m.tds).toFixed(2)}x TDSLoader's time`);
+console.log(`  conversion to .glb: WebAssembly ${m.wasm.toFixed(0)} ms, native convert3ds ${m.native.toFixed(0)} ms ` +
+  `(whole process): ${(m.wasm / m.native).toFixed(2)}x the native time`);
