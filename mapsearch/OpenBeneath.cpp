@@ -4,8 +4,11 @@
 
 #include <dirent.h>        // Required for: fdopendir(), readdir(), closedir()
 #include <fcntl.h>         // Required for: openat(), O_* flags
-#include <linux/openat2.h> // Required for: struct open_how, RESOLVE_*
 #include <sys/syscall.h>   // Required for: SYS_openat2
+#if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
+#include <linux/openat2.h>  // Required for: struct open_how, RESOLVE_*
+#define V3DS_HAVE_OPENAT2 1
+#endif
 #include <unistd.h>        // Required for: syscall(), close()
 
 #include <atomic>
@@ -34,6 +37,7 @@ std::vector<std::string> Components(const std::string& Relative) {
   return parts;
 }
 
+#ifdef V3DS_HAVE_OPENAT2
 int Openat2(int Folder, const std::string& Relative, int Flags) {
   open_how how{};
   how.flags = static_cast<uint64_t>(Flags | O_CLOEXEC);
@@ -44,6 +48,13 @@ int Openat2(int Folder, const std::string& Relative, int Flags) {
   } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
   return fd;
 }
+#else
+// Platforms without the call (the browser build) take the walk below.
+int Openat2(int, const std::string&, int) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
 
 // The walk for kernels without openat2: each folder opened from the one
 // before with O_NOFOLLOW, so no link is followed, and ".." goes back to the
