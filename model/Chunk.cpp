@@ -29,6 +29,7 @@ void ReadVersion(TChunk& Chunk) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   Chunk.ReadBytes(bytes, std::min(Chunk.BytesLeft(), 4));
   Chunk.Skip();
+  Chunk.Tell(TChunkFact::Number(TChunkFact::Version, LittleEndian32(bytes)));
   if (LittleEndian32(bytes) > 3) ShowMessageBox("Unsupported file version.", "Warning");
 }
 
@@ -43,9 +44,13 @@ void SkipFirstSubChunk(TChunk& Editor) {
   first.ReadHeader();
   if (first.HeaderComplete()) {
     first.LimitTo(room);
+    first.TellEntered(room);
+    first.TellPassedOver(TChunkPass::EditorFirst);
     uint8_t scratch[4];
     first.ReadBytes(scratch, std::min(first.BytesLeft(), 4));
     first.Skip();
+  } else {
+    first.TellEntered(room);
   }
   Editor.AddBytes(first.BytesRead);
 }
@@ -58,6 +63,7 @@ TChunk TChunk::ChildOf(const TChunk& Parent) {
   TChunk child(Parent.Model);
   child.FileHandle = Parent.FileHandle;
   child.Depth = Parent.Depth + 1;
+  child.Observer = Parent.Observer;
   return child;
 }
 
@@ -69,7 +75,8 @@ int32_t TChunk::ReadHeader() {
   BytesRead = static_cast<int32_t>(gotId + gotLength);
   HeaderOk = BytesRead == 6;
   ID = gotId == 2 ? static_cast<uint16_t>(id[0] | id[1] << 8) : 0;
-  Length = static_cast<int32_t>(LittleEndian32(length));
+  StoredLength = LittleEndian32(length);
+  Length = static_cast<int32_t>(StoredLength);
   if (!HeaderOk) {
     Length = BytesRead;  // nothing more can be read of it
   } else if (Length < 6) {
@@ -80,6 +87,11 @@ int32_t TChunk::ReadHeader() {
 
 void TChunk::LimitTo(int32_t Room) {
   if (Length > Room) Length = std::max(Room, BytesRead);
+}
+
+void TChunk::NotifyEntered(int32_t Room) const {
+  // The header is the last thing read: it starts BytesRead bytes back.
+  Observer->Entered(*this, FileHandle->Position() - BytesRead, Room);
 }
 
 void TChunk::ReadBytes(void* Destination, int32_t Count) {
@@ -130,6 +142,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         ReadVersion(child);
         break;
       case ChunkId::Editor:
+        if (child.Depth >= kMaxChunkDepth) child.TellPassedOver(TChunkPass::TooDeep);
         SkipFirstSubChunk(child);
         if (child.Depth < kMaxChunkDepth) ReadSubChunks(child);
         child.Skip();
@@ -137,6 +150,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
       case ChunkId::NamedObject: {
         T3DObject* object = Model->AddObject();
         child.ReadName(object->Name);
+        child.Tell(TChunkFact::Name(TChunkFact::ObjectName, object->Name));
         object->ReadChunks(child);
         break;
       }
@@ -144,6 +158,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         Model->AddMaterial()->ReadChunks(child);
         break;
       default:  // the keyframer and everything unknown
+        child.TellPassedOver(TChunkPass::NotRead);
         child.Skip();
         break;
     }

@@ -36,6 +36,15 @@ int32_t RecordsPresent(const TChunk& Chunk, int32_t Count, int32_t RecordSize) {
   return static_cast<int32_t>(std::min<int64_t>(Count, present));
 }
 
+// A list's count as stored, believed as far as the data goes; an observer
+// hears both.
+int32_t ReadListCount(TChunk& Chunk, int32_t RecordSize, TChunkFact::TKind Kind) {
+  const int32_t stored = ReadCount(Chunk);
+  const int32_t present = RecordsPresent(Chunk, stored, RecordSize);
+  Chunk.Tell(TChunkFact::Number(Kind, stored, present));
+  return present;
+}
+
 // Resizes Records to Count entries (new ones zero) and stores the rest of the
 // sub-chunk in them, at most Count records; entries the data does not reach
 // keep their value, and data beyond the last record is read past.
@@ -84,6 +93,7 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
         if (child.Depth < kMaxChunkDepth) {
           ReadChunks(child);
         } else {
+          child.TellPassedOver(TChunkPass::TooDeep);
           child.Skip();
         }
         break;
@@ -105,12 +115,15 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
       // Like the material groups, the smoothing groups are a sub-chunk of
       // the face list that this loop meets.
       case ChunkId::SmoothingGroups:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadSmoothingGroups(child);
         break;
       case ChunkId::LocalAxes:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadLocalAxes(child);
         break;
       default:
+        child.TellPassedOver(TChunkPass::NotRead);
         child.Skip();
         break;
     }
@@ -118,7 +131,7 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
 }
 
 void T3DObject::ReadVertices(TChunk& Chunk) {
-  VertexCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TVec3f));
+  VertexCount = ReadListCount(Chunk, sizeof(TVec3f), TChunkFact::Vertices);
   ReadRecords(Chunk, Vertices, VertexCount);
   // The box grows in locals: written through the object's members, every
   // store to a vertex would make the compiler reload them.
@@ -156,7 +169,7 @@ void T3DObject::ReadFaces(TChunk& Chunk) {
   // The records pass through a small buffer a block at a time, so reading a
   // face list needs no second array of its size.
   constexpr int32_t kBlockBytes = 4096 * kRecordSize;
-  FaceCount = RecordsPresent(Chunk, ReadCount(Chunk), kRecordSize);
+  FaceCount = ReadListCount(Chunk, kRecordSize, TChunkFact::Faces);
   Faces.resize(static_cast<size_t>(FaceCount));
   // Limited to the face list's own Length.
   int32_t left = std::min(FaceCount * static_cast<int32_t>(kRecordSize), Chunk.BytesLeft());
@@ -193,6 +206,7 @@ void T3DObject::ReadFaces(TChunk& Chunk) {
 
 void T3DObject::ReadMaterialGroup(TChunk& Chunk) {
   Chunk.ReadName(Material->Name);
+  Chunk.Tell(TChunkFact::Name(TChunkFact::GroupMaterial, Material->Name));
   // The first material read so far with exactly this name, letter case
   // included; a name that matches none changes only Material->Name.
   for (int32_t i = 0; i < Chunk.Model->MaterialCount(); ++i) {
@@ -240,6 +254,6 @@ void T3DObject::ReadLocalAxes(TChunk& Chunk) {
 }
 
 void T3DObject::ReadTexCoords(TChunk& Chunk) {
-  TexCoordCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TTexCoord2f));
+  TexCoordCount = ReadListCount(Chunk, sizeof(TTexCoord2f), TChunkFact::TexCoords);
   ReadRecords(Chunk, TexCoords, TexCoordCount);
 }
