@@ -15,7 +15,7 @@ set(V3DS_HEADERS_math Vectors.h)
 set(V3DS_HEADERS_platform FileAccess.h FloatControl.h MessageBox.h Resources.h)
 set(V3DS_HEADERS_gl UglContext.h)
 set(V3DS_HEADERS_textures Textures.h)
-set(V3DS_HEADERS_model Chunk.h ChunkIds.h Material.h Model.h Object3D.h Recorded.h TransformList.h Unit3DS.h)
+set(V3DS_HEADERS_model Chunk.h ChunkIds.h ChunkObserver.h Material.h Model.h Object3D.h Recorded.h TransformList.h Unit3DS.h)
 set(V3DS_HEADERS_scene AuthoredScene.h)
 
 foreach(library IN LISTS V3DS_LIBRARIES)

@@ -63,15 +63,19 @@ std::string LowerExtension(const fs::path& Path) {
   return extension;
 }
 
-// Writes every file of the conversion: the first at Path, the others beside
-// it. Each is written under a temporary name and then renamed, so a failed
-// write leaves no half file.
-bool WriteFiles(const fs::path& Path, const std::vector<TGltfFile>& Files, std::string& Why) {
-  for (size_t i = 0; i < Files.size(); ++i) {
-    const fs::path target = i == 0 ? Path : Path.parent_path() / Files[i].Name;
+// Writes every file of the document, streamed from it: the first at Path,
+// the others beside it. Each is written under a temporary name and then
+// renamed, so a failed write leaves no half file.
+bool WriteFiles(const fs::path& Path, const TGltfDocument& Document, std::string& Why) {
+  const std::vector<std::string> names = GltfFileNames(Document);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const fs::path target = i == 0 ? Path : Path.parent_path() / names[i];
     const fs::path temporary = target.string() + ".part";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(Files[i].Bytes.data()), static_cast<std::streamsize>(Files[i].Bytes.size()));
+    WriteGltfFile(Document, i, [&out](const uint8_t* Data, size_t Size) {
+      out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+      return static_cast<bool>(out);
+    });
     out.close();
     std::error_code error;
     if (out) fs::rename(temporary, target, error);
@@ -104,7 +108,7 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
     Why += (Why.empty() ? "" : "; ") + std::to_string(conversion.Report.FacesLeftOut) +
            " faces with coordinates that are not numbers left out";
   }
-  return WriteFiles(output, conversion.Files, Why);
+  return WriteFiles(output, conversion.Document, Why);
 }
 
 }  // namespace
