@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
         TConversion conversion;
         std::string error;
         if (!ConvertModel(model, {true, "model30"}, conversion, error)) std::fprintf(stderr, "%s\n", error.c_str());
-        glbBytes = conversion.Files.empty() ? 0 : conversion.Files[0].Bytes.size();
-        benchmark::DoNotOptimize(conversion.Files.data());
+        const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
+        glbBytes = files.empty() ? 0 : files[0].Bytes.size();
+        benchmark::DoNotOptimize(files.data());
       });
     };
     const auto loading = [&] {

@@ -1,32 +1,34 @@
-// BuildGltf: the authored scene as a glTF 2.0 document. tinygltf holds the
-// document and writes its JSON; the binary container is put together here,
-// so the geometry is copied once, straight into the output.
+// The authored scene as a glTF 2.0 document: the geometry copied once into
+// the buffer, the JSON written once by the streaming JSON writer, and the
+// binary container streamed from the two.
 #include "GltfWriter.h"
-
-#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
+
+#include "JsonWriter.h"
 
 namespace {
 
 constexpr int kArrayBuffer = 34962;
 constexpr int kElementArrayBuffer = 34963;
+constexpr int kFloat = 5126;
+constexpr int kUnsignedShort = 5123;
+constexpr int kUnsignedInt = 5125;
+constexpr int kTriangles = 4;
+constexpr int kLinear = 9729;
+constexpr int kLinearMipmapLinear = 9987;
+constexpr int kRepeat = 10497;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The binary container counts its length in 32 bits.
 constexpr uint64_t kMaxGlbBytes = 0xFFFFFFF0u;
-// A buffer of at least 4 MiB and this many times the room its container's
-// front may need gets that room kept in front of it: the JSON is then padded
-// with spaces to fill it (at most 1/32 of the file), rather than the whole
-// buffer moved behind it. Smaller buffers move in no time.
-constexpr size_t kFrontRoomShare = 32;
-constexpr size_t kFrontRoomBuffer = size_t{4} << 20;
 // Scenes with this many corners in objects that may go in whole have them
 // checked by helper threads (at most this many) ahead of the copying.
 constexpr size_t kCornersForHelpers = 300000;
@@ -157,6 +159,60 @@ TWholeCheck CheckWhole(const TSceneObject& Object, std::vector<uint8_t>& Used) {
   return check;
 }
 
+// The parts of the document, as they are written: indices refer to the
+// arrays of TDocument. Values a glTF reader takes as the default (a base
+// colour of white, a roughness of 1) are left out.
+struct TViewPart {
+  size_t Offset = 0, Length = 0;
+  int Target = 0;  // 0: none (a picture's view)
+};
+
+struct TAccessorPart {
+  int View = -1;
+  int ComponentType = kFloat;
+  const char* Type = "SCALAR";
+  size_t Count = 0;
+  bool HasBounds = false;
+  TVec3f Lowest{}, Highest{};
+};
+
+struct TPrimitivePart {
+  int Position = -1, Normal = -1, TexCoord = -1, Indices = -1, Material = -1;
+};
+
+struct TMeshPart {
+  std::string Name;
+  std::vector<TPrimitivePart> Primitives;
+};
+
+struct TNodePart {
+  std::string Name;
+  int Mesh = -1;
+};
+
+struct TMaterialPart {
+  std::string Name;
+  double BaseColor[4] = {1, 1, 1, 1};
+  double Roughness = 1.0;
+  bool DoubleSided = false;
+  bool Blend = false;
+  int Texture = -1;
+  bool HasTransform = false;
+  double Offset[2] = {0, 0}, Scale[2] = {1, 1}, Rotation = 0;
+};
+
+struct TImagePart {
+  int View = -1;  // in the buffer, or else
+  std::string MimeType, Uri;
+};
+
+struct TTexturePart {
+  int Source = -1, Sampler = -1;
+};
+
+// The test readers of glTF use for a factor at its default.
+bool IsDefault(double Value, double Default) { return std::fabs(Value - Default) < 1e-12; }
+
 // A primitive's buffer views, once written, and what its accessors say.
 struct TPrimitiveViews {
   int Position = -1, Normal = -1, TexCoord = -1, Index = -1;
@@ -172,23 +228,20 @@ class TDocument {
       : Scene(AScene), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport) {}
 
   void Build();
+  // The document's JSON, the buffer described as it is stored: inside the
+  // binary container, or in the .bin file named BinUri.
+  void WriteJson(TJsonWriter& Json, const std::string& BinUri) const;
 
-  tinygltf::Model Model;
-  // The buffer, behind FrontRoom bytes kept for the binary container's
-  // header and JSON where the buffer is large (see BuildGltf).
   std::vector<uint8_t> Bin;
-  size_t FrontRoom = 0;
   std::vector<TGltfFile> PictureFiles;
-  size_t BinSize() const { return Bin.size() - FrontRoom; }
 
  private:
   int AddView(const void* Data, size_t Size, int Target);
-  int AddAccessor(int View, int ComponentType, int Type, size_t Count);
-  bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
-                    tinygltf::Mesh& Mesh);
+  int AddAccessor(int View, int ComponentType, const char* Type, size_t Count);
+  bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check, TMeshPart& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
   int TextureFor(uint32_t TextureId);
-  void AddMapTransform(const TMapTransform& Map, tinygltf::TextureInfo& Info);
+  void AddMapTransform(const TMapTransform& Map, TMaterialPart& Material);
 
   const TAuthoredScene& Scene;
   const std::map<uint32_t, TEncodedImage>& Images;
@@ -196,9 +249,23 @@ class TDocument {
   std::string Stem;
   TGltfReport& Report;
 
+  std::vector<TViewPart> ViewParts;
+  std::vector<TAccessorPart> Accessors;
+  std::vector<TMeshPart> Meshes;
+  std::vector<TNodePart> Nodes;
+  std::vector<int> SceneNodes;
+  std::vector<TMaterialPart> MaterialParts;
+  std::vector<TImagePart> ImageParts;
+  std::vector<TTexturePart> TextureParts;
+  bool HasSampler = false;
+  bool UsesTextureTransform = false;
+
   std::map<std::pair<int32_t, bool>, int> Materials;
   std::map<uint32_t, int> Textures;
-  int Sampler = -1;
+  // Each picture goes in once, however many maps load it: the texture made
+  // of the first, by the hash of its bytes.
+  std::unordered_multimap<size_t, int> TexturesByPicture;
+  std::vector<const TEncodedImage*> TexturePictures;  // by texture
 
   // The primitive's own number for each drawing vertex of the object,
   // valid where its Stamp is the primitive's stamp.
@@ -208,10 +275,10 @@ class TDocument {
   };
   void GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured);
   void WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
-                   tinygltf::Mesh& Mesh);
+                   TMeshPart& Mesh);
   void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views);
-  void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, tinygltf::Mesh& Mesh);
-  void WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh);
+  void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, TMeshPart& Mesh);
+  void WriteArrays(int Material, bool Textured, TMeshPart& Mesh);
   std::vector<TSlot> Slots;
   uint32_t CurrentStamp = 0;
   TPrimitiveArrays Arrays;
@@ -222,25 +289,20 @@ class TDocument {
 // Appended, not resized and then filled: the buffer is never zeroed first.
 int TDocument::AddView(const void* Data, size_t Size, int Target) {
   while (Bin.size() % 4 != 0) Bin.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = BinSize();
-  view.byteLength = Size;
-  view.target = Target;
+  ViewParts.push_back({Bin.size(), Size, Target});
   const auto* bytes = static_cast<const uint8_t*>(Data);
   Bin.insert(Bin.end(), bytes, bytes + Size);
-  Model.bufferViews.push_back(std::move(view));
-  return static_cast<int>(Model.bufferViews.size() - 1);
+  return static_cast<int>(ViewParts.size() - 1);
 }
 
-int TDocument::AddAccessor(int View, int ComponentType, int Type, size_t Count) {
-  tinygltf::Accessor accessor;
-  accessor.bufferView = View;
-  accessor.componentType = ComponentType;
-  accessor.type = Type;
-  accessor.count = Count;
-  Model.accessors.push_back(std::move(accessor));
-  return static_cast<int>(Model.accessors.size() - 1);
+int TDocument::AddAccessor(int View, int ComponentType, const char* Type, size_t Count) {
+  TAccessorPart accessor;
+  accessor.View = View;
+  accessor.ComponentType = ComponentType;
+  accessor.Type = Type;
+  accessor.Count = Count;
+  Accessors.push_back(accessor);
+  return static_cast<int>(Accessors.size() - 1);
 }
 
 void TDocument::Build() {
@@ -253,19 +315,10 @@ void TDocument::Build() {
       most += std::min<size_t>(batch.CornerCount, object.Positions.size()) * 32 + size_t{batch.CornerCount} * 4 + 16;
     }
   }
-  for (const auto& [name, picture] : Images) most += picture.Bytes.size() + 4;
-  // Room in front for the binary container's header and JSON: more than the
-  // JSON of any scene with this many objects and batches needs. Kept empty in
-  // front of a large buffer, so that the container is put together where the
-  // buffer lies; for a small one it is only spare capacity.
-  size_t batches = 0;
-  for (const TSceneObject& object : Scene.Objects) batches += object.Batches.size();
-  const size_t room = 16384 + Scene.Objects.size() * 1024 + batches * 512 + Scene.Materials.size() * 512;
-  if (Binary && most >= kFrontRoomBuffer && most >= kFrontRoomShare * room) FrontRoom = room;
-  Bin.reserve(most + room);
-  Bin.resize(FrontRoom);
-  Model.asset.version = "2.0";
-  Model.asset.generator = "convert3ds";
+  if (Binary) {
+    for (const auto& [name, picture] : Images) most += picture.Bytes.size() + 4;
+  }
+  Bin.reserve(most);
   // Which objects go in whole is found ahead of the copying: for a large
   // scene by helper threads, object by object in order, while this thread
   // copies the objects already checked.
@@ -293,7 +346,6 @@ void TDocument::Build() {
       wholeCorners >= kCornersForHelpers ? std::clamp(std::thread::hardware_concurrency(), 2u, kMostHelpers + 1) - 1 : 0;
   std::vector<std::jthread> pool;  // joined on leaving, also by an exception
   for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(checkAhead);
-  tinygltf::Scene scene;
   for (size_t i = 0; i < objectCount; ++i) {
     const TSceneObject& object = Scene.Objects[i];
     if (helpers > 0) {
@@ -301,34 +353,28 @@ void TDocument::Build() {
     } else {
       checks[i] = CheckWhole(object, Used);
     }
-    tinygltf::Node node;
-    node.name = object.Source != nullptr ? Utf8(object.Source->Name) : std::string();
-    tinygltf::Mesh mesh;
-    mesh.name = node.name;
+    TNodePart node;
+    node.Name = object.Source != nullptr ? Utf8(object.Source->Name) : std::string();
+    TMeshPart mesh;
+    mesh.Name = node.Name;
     for (const TSceneBatch& batch : object.Batches) AddPrimitive(object, batch, checks[i], mesh);
-    if (!mesh.primitives.empty()) {
-      Model.meshes.push_back(std::move(mesh));
-      node.mesh = static_cast<int>(Model.meshes.size() - 1);
+    if (!mesh.Primitives.empty()) {
+      Meshes.push_back(std::move(mesh));
+      node.Mesh = static_cast<int>(Meshes.size() - 1);
     }
-    Model.nodes.push_back(std::move(node));
-    scene.nodes.push_back(static_cast<int>(Model.nodes.size() - 1));
-  }
-  // A file without objects gives a document without a scene: an empty scene
-  // would be written as null, which readers refuse.
-  if (!scene.nodes.empty()) {
-    Model.scenes.push_back(std::move(scene));
-    Model.defaultScene = 0;
+    Nodes.push_back(std::move(node));
+    SceneNodes.push_back(static_cast<int>(Nodes.size() - 1));
   }
 }
 
 bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
-                             tinygltf::Mesh& Mesh) {
+                             TMeshPart& Mesh) {
   const size_t cornerTotal = Object.Indices.size();
   const size_t first = std::min<size_t>(Batch.FirstCorner, cornerTotal);
   const size_t end = first + std::min<size_t>(Batch.CornerCount / 3 * 3, (cornerTotal - first) / 3 * 3);
   const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
   const int material = MaterialFor(Batch.Material, hasTexCoords);
-  const bool textured = Model.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index >= 0;
+  const bool textured = MaterialParts[static_cast<size_t>(material)].Texture >= 0;
   if (Check.Whole) {
     WholeObject(Object, Check, material, textured, Mesh);
     return true;
@@ -342,7 +388,7 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
 // An object found whole (CheckWhole): its arrays and indices go into the
 // buffer as they stand, texture coordinates flipped there.
 void TDocument::WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
-                            tinygltf::Mesh& Mesh) {
+                            TMeshPart& Mesh) {
   const size_t count = Object.Positions.size();
   TPrimitiveViews views;
   views.Count = static_cast<uint32_t>(count);
@@ -353,7 +399,7 @@ void TDocument::WholeObject(const TSceneObject& Object, const TWholeCheck& Check
   views.Normal = AddView(Object.Normals.data(), count * 12, kArrayBuffer);
   if (Textured) {
     views.TexCoord = AddView(Object.TexCoords.data(), count * 8, kArrayBuffer);
-    uint8_t* uvs = Bin.data() + FrontRoom + Model.bufferViews.back().byteOffset;
+    uint8_t* uvs = Bin.data() + ViewParts.back().Offset;
     for (size_t v = 0; v < count; ++v) {
       TTexCoord2f uv;
       std::memcpy(&uv, uvs + v * 8, 8);
@@ -433,7 +479,7 @@ void TDocument::GatherVertices(const TSceneObject& Object, size_t First, size_t 
 
 // Arrays as a primitive of Mesh: each attribute in a view of its own,
 // tightly packed.
-void TDocument::WriteArrays(int Material, bool Textured, tinygltf::Mesh& Mesh) {
+void TDocument::WriteArrays(int Material, bool Textured, TMeshPart& Mesh) {
   const size_t count = Arrays.Count;
   TPrimitiveViews views;
   views.Count = Arrays.Count;
@@ -459,24 +505,19 @@ void TDocument::AddIndices(const uint32_t* Indices, TPrimitiveViews& Views) {
   }
 }
 
-void TDocument::AddPrimitiveOf(const TPrimitiveViews& Views, int Material, tinygltf::Mesh& Mesh) {
-  tinygltf::Primitive primitive;
-  primitive.mode = TINYGLTF_MODE_TRIANGLES;
-  primitive.material = Material;
-  const int position = AddAccessor(Views.Position, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, Views.Count);
-  Model.accessors[static_cast<size_t>(position)].minValues = {Views.Lowest.X, Views.Lowest.Y, Views.Lowest.Z};
-  Model.accessors[static_cast<size_t>(position)].maxValues = {Views.Highest.X, Views.Highest.Y, Views.Highest.Z};
-  primitive.attributes["POSITION"] = position;
-  primitive.attributes["NORMAL"] = AddAccessor(Views.Normal, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, Views.Count);
-  if (Views.TexCoord >= 0) {
-    primitive.attributes["TEXCOORD_0"] =
-        AddAccessor(Views.TexCoord, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, Views.Count);
-  }
-  primitive.indices = AddAccessor(Views.Index,
-                                  Views.ShortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
-                                                     : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                                  TINYGLTF_TYPE_SCALAR, Views.IndexCount);
-  Mesh.primitives.push_back(std::move(primitive));
+void TDocument::AddPrimitiveOf(const TPrimitiveViews& Views, int Material, TMeshPart& Mesh) {
+  TPrimitivePart primitive;
+  primitive.Material = Material;
+  primitive.Position = AddAccessor(Views.Position, kFloat, "VEC3", Views.Count);
+  TAccessorPart& position = Accessors[static_cast<size_t>(primitive.Position)];
+  position.HasBounds = true;
+  position.Lowest = Views.Lowest;
+  position.Highest = Views.Highest;
+  primitive.Normal = AddAccessor(Views.Normal, kFloat, "VEC3", Views.Count);
+  if (Views.TexCoord >= 0) primitive.TexCoord = AddAccessor(Views.TexCoord, kFloat, "VEC2", Views.Count);
+  primitive.Indices =
+      AddAccessor(Views.Index, Views.ShortIndices ? kUnsignedShort : kUnsignedInt, "SCALAR", Views.IndexCount);
+  Mesh.Primitives.push_back(primitive);
 }
 
 int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
@@ -486,21 +527,22 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
   const auto key = std::make_pair(known ? SceneMaterial : -1, textured);
   if (const auto found = Materials.find(key); found != Materials.end()) return found->second;
 
-  tinygltf::Material material;
-  material.name = known ? Utf8(source.Name) : std::string("default");
+  TMaterialPart material;
+  material.Name = known ? Utf8(source.Name) : std::string("default");
   const double alpha = Clamp01(source.Transparency);
-  material.pbrMetallicRoughness.baseColorFactor = {Clamp01(source.Diffuse.R), Clamp01(source.Diffuse.G),
-                                                   Clamp01(source.Diffuse.B), alpha};
-  material.pbrMetallicRoughness.metallicFactor = 0.0;
-  material.pbrMetallicRoughness.roughnessFactor = RoughnessFromShininess(source.Shininess);
-  material.doubleSided = source.TwoSided;
-  if (alpha < 1.0) material.alphaMode = "BLEND";
+  material.BaseColor[0] = Clamp01(source.Diffuse.R);
+  material.BaseColor[1] = Clamp01(source.Diffuse.G);
+  material.BaseColor[2] = Clamp01(source.Diffuse.B);
+  material.BaseColor[3] = alpha;
+  material.Roughness = RoughnessFromShininess(source.Shininess);
+  material.DoubleSided = source.TwoSided;
+  material.Blend = alpha < 1.0;
   if (textured) {
-    material.pbrMetallicRoughness.baseColorTexture.index = TextureFor(source.TextureId);
-    if (source.HasMap && !source.Map.IsIdentity()) AddMapTransform(source.Map, material.pbrMetallicRoughness.baseColorTexture);
+    material.Texture = TextureFor(source.TextureId);
+    if (source.HasMap && !source.Map.IsIdentity()) AddMapTransform(source.Map, material);
   }
-  Model.materials.push_back(std::move(material));
-  const int index = static_cast<int>(Model.materials.size() - 1);
+  MaterialParts.push_back(std::move(material));
+  const int index = static_cast<int>(MaterialParts.size() - 1);
   Materials.emplace(key, index);
   return index;
 }
@@ -509,97 +551,287 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
 // coordinates (s = u * UScale + UOffset, t = v * VScale + VOffset), carried
 // through the flip of V: t' = 1 - t = v' * VScale + (1 - VScale - VOffset).
 // The rotation turns about the coordinates' origin.
-void TDocument::AddMapTransform(const TMapTransform& Map, tinygltf::TextureInfo& Info) {
+void TDocument::AddMapTransform(const TMapTransform& Map, TMaterialPart& Material) {
   const double uScale = Map.UScale, vScale = Map.VScale, uOffset = Map.UOffset, vOffset = Map.VOffset;
   const double rotation = static_cast<double>(Map.Rotation) * 3.14159265358979323846 / 180.0;
   const double values[] = {uScale, vScale, uOffset, vOffset, rotation};
   for (const double value : values) {
     if (!std::isfinite(value)) return;
   }
-  tinygltf::Value::Object transform;
-  transform["offset"] = tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(uOffset),
-                                                               tinygltf::Value(1.0 - vScale - vOffset)});
-  transform["scale"] = tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(uScale), tinygltf::Value(vScale)});
-  if (rotation != 0.0) transform["rotation"] = tinygltf::Value(rotation);
-  Info.extensions["KHR_texture_transform"] = tinygltf::Value(std::move(transform));
-  const std::string name = "KHR_texture_transform";
-  if (std::find(Model.extensionsUsed.begin(), Model.extensionsUsed.end(), name) == Model.extensionsUsed.end()) {
-    Model.extensionsUsed.push_back(name);
-  }
+  Material.HasTransform = true;
+  Material.Offset[0] = uOffset;
+  Material.Offset[1] = 1.0 - vScale - vOffset;
+  Material.Scale[0] = uScale;
+  Material.Scale[1] = vScale;
+  Material.Rotation = rotation;
+  UsesTextureTransform = true;
 }
 
 int TDocument::TextureFor(uint32_t TextureId) {
   if (const auto found = Textures.find(TextureId); found != Textures.end()) return found->second;
   const TEncodedImage& picture = Images.at(TextureId);
+  const size_t hash =
+      std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(picture.Bytes.data()), picture.Bytes.size()));
+  const auto [first, last] = TexturesByPicture.equal_range(hash);
+  for (auto same = first; same != last; ++same) {
+    const TEncodedImage& earlier = *TexturePictures[static_cast<size_t>(same->second)];
+    if (earlier.MimeType == picture.MimeType && earlier.Bytes == picture.Bytes) {
+      Textures.emplace(TextureId, same->second);
+      return same->second;
+    }
+  }
   const bool jpeg = picture.MimeType == "image/jpeg";
-  tinygltf::Image image;
-  const size_t number = Model.images.size();
+  TImagePart image;
+  const size_t number = ImageParts.size();
   if (Binary) {
-    image.bufferView = AddView(picture.Bytes.data(), picture.Bytes.size(), 0);
-    image.mimeType = picture.MimeType;
+    image.View = AddView(picture.Bytes.data(), picture.Bytes.size(), 0);
+    image.MimeType = picture.MimeType;
   } else {
-    image.uri = Stem + "_" + std::to_string(number) + (jpeg ? ".jpg" : ".png");
-    PictureFiles.push_back({image.uri, picture.Bytes});
+    image.Uri = Stem + "_" + std::to_string(number) + (jpeg ? ".jpg" : ".png");
+    PictureFiles.push_back({image.Uri, picture.Bytes});
   }
-  Model.images.push_back(std::move(image));
-  if (Sampler < 0) {
-    tinygltf::Sampler sampler;
-    sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-    sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-    Model.samplers.push_back(std::move(sampler));
-    Sampler = static_cast<int>(Model.samplers.size() - 1);
-  }
-  tinygltf::Texture texture;
-  texture.source = static_cast<int>(number);
-  texture.sampler = Sampler;
-  Model.textures.push_back(std::move(texture));
-  const int index = static_cast<int>(Model.textures.size() - 1);
+  ImageParts.push_back(std::move(image));
+  HasSampler = true;
+  TextureParts.push_back({static_cast<int>(number), 0});
+  const int index = static_cast<int>(TextureParts.size() - 1);
+  TexturePictures.push_back(&picture);
   Textures.emplace(TextureId, index);
+  TexturesByPicture.emplace(hash, index);
   return index;
 }
 
-// The document's JSON with the buffer described as it is stored: inside the
-// binary container, or in the .bin file named BinUri.
-bool DocumentJson(tinygltf::Model& Model, size_t BinSize, const std::string& BinUri, std::string& Json,
-                  std::string& Error) {
-  tinygltf::TinyGLTF writer;
-  writer.SetImageWriter(nullptr, nullptr);
-  std::ostringstream stream;
-  if (!writer.WriteGltfSceneToStream(&Model, stream, false, false)) {
-    Error = "the glTF document could not be written";
-    return false;
-  }
-  nlohmann::json document = nlohmann::json::parse(stream.str(), nullptr, false);
-  if (document.is_discarded()) {
-    Error = "the glTF document's JSON could not be read back";
-    return false;
-  }
-  // tinygltf writes an object with nothing to say (a node without name or
-  // mesh) as null, which readers refuse: such objects are written empty.
-  for (auto& [key, value] : document.items()) {
-    if (!value.is_array()) continue;
-    for (nlohmann::json& item : value) {
-      if (item.is_null()) item = nlohmann::json::object();
+// Keys in the order of their bytes in every object, as JSON libraries that
+// keep objects sorted write them.
+void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
+  const auto integer = [&Json](const char* Key, int64_t Value) {
+    Json.Key(Key);
+    Json.Integer(Value);
+  };
+  const auto numbers = [&Json](const char* Key, std::initializer_list<double> Values) {
+    Json.Key(Key);
+    Json.BeginArray();
+    for (const double value : Values) Json.Number(value);
+    Json.EndArray();
+  };
+  Json.BeginObject();
+  if (!Accessors.empty()) {
+    Json.Key("accessors");
+    Json.BeginArray();
+    for (const TAccessorPart& accessor : Accessors) {
+      Json.BeginObject();
+      integer("bufferView", accessor.View);
+      integer("componentType", accessor.ComponentType);
+      integer("count", static_cast<int64_t>(accessor.Count));
+      if (accessor.HasBounds) {
+        const TVec3f& high = accessor.Highest;
+        const TVec3f& low = accessor.Lowest;
+        numbers("max", {double{high.X}, double{high.Y}, double{high.Z}});
+        numbers("min", {double{low.X}, double{low.Y}, double{low.Z}});
+      }
+      Json.Key("type");
+      Json.String(accessor.Type);
+      Json.EndObject();
     }
+    Json.EndArray();
   }
-  if (BinSize > 0) {
-    nlohmann::json buffer = {{"byteLength", BinSize}};
-    if (!BinUri.empty()) buffer["uri"] = BinUri;
-    document["buffers"] = nlohmann::json::array({buffer});
-  } else {
-    document.erase("buffers");
+  Json.Key("asset");
+  Json.BeginObject();
+  Json.Key("generator");
+  Json.String("convert3ds");
+  Json.Key("version");
+  Json.String("2.0");
+  Json.EndObject();
+  if (!ViewParts.empty()) {
+    Json.Key("bufferViews");
+    Json.BeginArray();
+    for (const TViewPart& view : ViewParts) {
+      Json.BeginObject();
+      integer("buffer", 0);
+      integer("byteLength", static_cast<int64_t>(view.Length));
+      if (view.Offset > 0) integer("byteOffset", static_cast<int64_t>(view.Offset));
+      if (view.Target != 0) integer("target", view.Target);
+      Json.EndObject();
+    }
+    Json.EndArray();
   }
-  try {
-    Json = document.dump();
-  } catch (const nlohmann::json::exception& error) {
-    Error = std::string("the glTF document's JSON could not be written: ") + error.what();
-    return false;
+  if (!Bin.empty()) {
+    Json.Key("buffers");
+    Json.BeginArray();
+    Json.BeginObject();
+    integer("byteLength", static_cast<int64_t>(Bin.size()));
+    if (!BinUri.empty()) {
+      Json.Key("uri");
+      Json.String(BinUri);
+    }
+    Json.EndObject();
+    Json.EndArray();
   }
-  return true;
+  if (UsesTextureTransform) {
+    Json.Key("extensionsUsed");
+    Json.BeginArray();
+    Json.String("KHR_texture_transform");
+    Json.EndArray();
+  }
+  if (!ImageParts.empty()) {
+    Json.Key("images");
+    Json.BeginArray();
+    for (const TImagePart& image : ImageParts) {
+      Json.BeginObject();
+      if (image.View >= 0) {
+        integer("bufferView", image.View);
+        Json.Key("mimeType");
+        Json.String(image.MimeType);
+      } else {
+        Json.Key("uri");
+        Json.String(image.Uri);
+      }
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  if (!MaterialParts.empty()) {
+    Json.Key("materials");
+    Json.BeginArray();
+    for (const TMaterialPart& material : MaterialParts) {
+      Json.BeginObject();
+      if (material.Blend) {
+        Json.Key("alphaMode");
+        Json.String("BLEND");
+      }
+      if (material.DoubleSided) {
+        Json.Key("doubleSided");
+        Json.Bool(true);
+      }
+      if (!material.Name.empty()) {
+        Json.Key("name");
+        Json.String(material.Name);
+      }
+      Json.Key("pbrMetallicRoughness");
+      Json.BeginObject();
+      const double* color = material.BaseColor;
+      if (!(IsDefault(color[0], 1) && IsDefault(color[1], 1) && IsDefault(color[2], 1) && IsDefault(color[3], 1))) {
+        numbers("baseColorFactor", {color[0], color[1], color[2], color[3]});
+      }
+      if (material.Texture >= 0) {
+        Json.Key("baseColorTexture");
+        Json.BeginObject();
+        if (material.HasTransform) {
+          Json.Key("extensions");
+          Json.BeginObject();
+          Json.Key("KHR_texture_transform");
+          Json.BeginObject();
+          numbers("offset", {material.Offset[0], material.Offset[1]});
+          if (material.Rotation != 0.0) {
+            Json.Key("rotation");
+            Json.Number(material.Rotation);
+          }
+          numbers("scale", {material.Scale[0], material.Scale[1]});
+          Json.EndObject();
+          Json.EndObject();
+        }
+        integer("index", material.Texture);
+        Json.EndObject();
+      }
+      Json.Key("metallicFactor");
+      Json.Number(0.0);
+      if (!IsDefault(material.Roughness, 1)) {
+        Json.Key("roughnessFactor");
+        Json.Number(material.Roughness);
+      }
+      Json.EndObject();
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  if (!Meshes.empty()) {
+    Json.Key("meshes");
+    Json.BeginArray();
+    for (const TMeshPart& mesh : Meshes) {
+      Json.BeginObject();
+      if (!mesh.Name.empty()) {
+        Json.Key("name");
+        Json.String(mesh.Name);
+      }
+      Json.Key("primitives");
+      Json.BeginArray();
+      for (const TPrimitivePart& primitive : mesh.Primitives) {
+        Json.BeginObject();
+        Json.Key("attributes");
+        Json.BeginObject();
+        integer("NORMAL", primitive.Normal);
+        integer("POSITION", primitive.Position);
+        if (primitive.TexCoord >= 0) integer("TEXCOORD_0", primitive.TexCoord);
+        Json.EndObject();
+        integer("indices", primitive.Indices);
+        integer("material", primitive.Material);
+        integer("mode", kTriangles);
+        Json.EndObject();
+      }
+      Json.EndArray();
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  if (!Nodes.empty()) {
+    Json.Key("nodes");
+    Json.BeginArray();
+    for (const TNodePart& node : Nodes) {
+      Json.BeginObject();
+      if (node.Mesh >= 0) integer("mesh", node.Mesh);
+      if (!node.Name.empty()) {
+        Json.Key("name");
+        Json.String(node.Name);
+      }
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  if (HasSampler) {
+    Json.Key("samplers");
+    Json.BeginArray();
+    Json.BeginObject();
+    integer("magFilter", kLinear);
+    integer("minFilter", kLinearMipmapLinear);
+    integer("wrapS", kRepeat);
+    integer("wrapT", kRepeat);
+    Json.EndObject();
+    Json.EndArray();
+  }
+  // A file without objects gives a document without a scene: readers refuse
+  // a scene without nodes.
+  if (!SceneNodes.empty()) {
+    integer("scene", 0);
+    Json.Key("scenes");
+    Json.BeginArray();
+    Json.BeginObject();
+    Json.Key("nodes");
+    Json.BeginArray();
+    for (const int node : SceneNodes) Json.Integer(node);
+    Json.EndArray();
+    Json.EndObject();
+    Json.EndArray();
+  }
+  if (!TextureParts.empty()) {
+    Json.Key("textures");
+    Json.BeginArray();
+    for (const TTexturePart& texture : TextureParts) {
+      Json.BeginObject();
+      integer("sampler", texture.Sampler);
+      integer("source", texture.Source);
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  Json.EndObject();
 }
 
 void PutU32(std::vector<uint8_t>& Out, uint32_t Value) {
   for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+}
+
+// Bytes of the binary container of a JSON text and a buffer of these sizes.
+uint64_t GlbSize(size_t JsonSize, size_t BinSize) {
+  return 12 + 8 + (uint64_t{JsonSize} + 3) / 4 * 4 + (BinSize == 0 ? 0 : 8 + uint64_t{BinSize});
 }
 
 }  // namespace
@@ -611,58 +843,90 @@ double RoughnessFromShininess(float Shininess) {
   return std::sqrt(2.0 / (exponent + 2.0));
 }
 
-bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
-               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error) {
-  Files.clear();
+bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
+              TGltfDocument& Document, TGltfReport& Report, std::string& Error) {
+  Document = TGltfDocument{};
+  Document.Target = Target;
   TDocument document(Scene, Images, Target.Binary, Target.Stem, Report);
   document.Build();
   while (document.Bin.size() % 4 != 0) document.Bin.push_back(0);
-  // The buffer itself is described after serialisation (DocumentJson), so
-  // tinygltf never copies the geometry.
-  document.Model.buffers.emplace_back();
-  std::string json;
-  const std::string binName = Target.Stem + ".bin";
-  const size_t binSize = document.BinSize();
-  if (!DocumentJson(document.Model, binSize, Target.Binary ? std::string() : binName, json, Error)) {
-    return false;
+  std::string& json = Document.Json;
+  TJsonWriter writer([&json](std::string_view Text) { json.append(Text); });
+  document.WriteJson(writer, Target.Binary ? std::string() : Target.Stem + ".bin");
+  writer.Finish();
+  json.pop_back();  // the newline that ends the writer's documents
+  if (Target.Binary) {
+    const uint64_t total = GlbSize(Document.Json.size(), document.Bin.size());
+    if (total > kMaxGlbBytes) {
+      Error = "the model is too large for a .glb file (" + std::to_string(total) + " bytes)";
+      return false;
+    }
   }
-  if (!Target.Binary) {
-    Files.push_back({Target.Stem + ".gltf", std::vector<uint8_t>(json.begin(), json.end())});
-    if (!document.Bin.empty()) Files.push_back({binName, std::move(document.Bin)});
-    for (TGltfFile& picture : document.PictureFiles) Files.push_back(std::move(picture));
-    return true;
+  Document.Bin = std::move(document.Bin);
+  Document.Pictures = std::move(document.PictureFiles);
+  return true;
+}
+
+std::vector<std::string> GltfFileNames(const TGltfDocument& Document) {
+  const std::string& stem = Document.Target.Stem;
+  if (Document.Target.Binary) return {stem + ".glb"};
+  std::vector<std::string> names{stem + ".gltf"};
+  if (!Document.Bin.empty()) names.push_back(stem + ".bin");
+  for (const TGltfFile& picture : Document.Pictures) names.push_back(picture.Name);
+  return names;
+}
+
+bool WriteGltfFile(const TGltfDocument& Document, size_t Index, const TByteSink& Sink) {
+  const std::string& json = Document.Json;
+  const auto text = [&Sink](const std::string& Text) {
+    return Sink(reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  };
+  const auto bytes = [&Sink](const std::vector<uint8_t>& Bytes) { return Sink(Bytes.data(), Bytes.size()); };
+  if (!Document.Target.Binary) {
+    if (Index == 0) return text(json);
+    const size_t bin = Document.Bin.empty() ? 0 : 1;
+    if (bin == 1 && Index == 1) return bytes(Document.Bin);
+    return bytes(Document.Pictures.at(Index - 1 - bin).Bytes);
   }
-  while (json.size() % 4 != 0) json += ' ';
-  const size_t room = document.FrontRoom;
-  // The room kept in front holds the header, the JSON chunk and the binary
-  // chunk's header exactly, the JSON padded with spaces; a JSON too long for
-  // it (or no room kept) moves the buffer behind them.
-  const bool inRoom = room > 0 && binSize > 0 && 28 + json.size() <= room;
-  if (inRoom) json.append(room - 28 - json.size(), ' ');
-  const uint64_t total = 12 + 8 + json.size() + (binSize == 0 ? 0 : 8 + binSize);
-  if (total > kMaxGlbBytes) {
-    Error = "the model is too large for a .glb file (" + std::to_string(total) + " bytes)";
-    return false;
+  if (Index != 0) return false;
+  // The JSON chunk padded with spaces to a multiple of 4 bytes.
+  const size_t padded = (json.size() + 3) / 4 * 4;
+  const size_t binSize = Document.Bin.size();
+  std::vector<uint8_t> head;
+  head.reserve(20);
+  PutU32(head, 0x46546C67u);  // "glTF"
+  PutU32(head, 2);
+  PutU32(head, static_cast<uint32_t>(GlbSize(json.size(), binSize)));
+  PutU32(head, static_cast<uint32_t>(padded));
+  PutU32(head, 0x4E4F534Au);  // "JSON"
+  if (!bytes(head) || !text(json) || !text(std::string(padded - json.size(), ' '))) return false;
+  if (binSize == 0) return true;
+  std::vector<uint8_t> binHead;
+  PutU32(binHead, static_cast<uint32_t>(binSize));
+  PutU32(binHead, 0x004E4942u);  // "BIN"
+  return bytes(binHead) && bytes(Document.Bin);
+}
+
+std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document) {
+  std::vector<TGltfFile> files;
+  const std::vector<std::string> names = GltfFileNames(Document);
+  for (size_t i = 0; i < names.size(); ++i) {
+    TGltfFile& file = files.emplace_back();
+    file.Name = names[i];
+    if (Document.Target.Binary) file.Bytes.reserve(GlbSize(Document.Json.size(), Document.Bin.size()));
+    WriteGltfFile(Document, i, [&file](const uint8_t* Data, size_t Size) {
+      file.Bytes.insert(file.Bytes.end(), Data, Data + Size);
+      return true;
+    });
   }
-  std::vector<uint8_t> front;
-  front.reserve(28 + json.size());
-  PutU32(front, 0x46546C67u);  // "glTF"
-  PutU32(front, 2);
-  PutU32(front, static_cast<uint32_t>(total));
-  PutU32(front, static_cast<uint32_t>(json.size()));
-  PutU32(front, 0x4E4F534Au);  // "JSON"
-  front.insert(front.end(), json.begin(), json.end());
-  if (binSize > 0) {
-    PutU32(front, static_cast<uint32_t>(binSize));
-    PutU32(front, 0x004E4942u);  // "BIN"
-  }
-  TGltfFile glb{Target.Stem + ".glb", std::move(document.Bin)};
-  if (inRoom) {
-    std::memcpy(glb.Bytes.data(), front.data(), front.size());
-  } else {
-    glb.Bytes.erase(glb.Bytes.begin(), glb.Bytes.begin() + static_cast<std::ptrdiff_t>(room));
-    glb.Bytes.insert(glb.Bytes.begin(), front.begin(), front.end());
-  }
-  Files.push_back(std::move(glb));
+  return files;
+}
+
+bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
+               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error) {
+  Files.clear();
+  TGltfDocument document;
+  if (!MakeGltf(Scene, Images, Target, document, Report, Error)) return false;
+  Files = GltfFiles(document);
   return true;
 }

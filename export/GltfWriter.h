@@ -3,7 +3,9 @@
 // materials, and the pictures the model's maps loaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +30,38 @@ struct TGltfReport {
   uint64_t NormalsMended = 0;  // vertex normals that were not of unit length
 };
 
+// The document, made once: its JSON text (written once, never read back),
+// the buffer that text describes, and for a .gltf the pictures that go beside
+// it. Its files are written from it as they are needed.
+struct TGltfDocument {
+  TGltfTarget Target;
+  std::string Json;                 // without the container's padding
+  std::vector<uint8_t> Bin;         // a multiple of 4 bytes; the pictures in it for a .glb
+  std::vector<TGltfFile> Pictures;  // .gltf only
+};
+
+// Takes the bytes of a file in order; false stops the writing.
+using TByteSink = std::function<bool(const uint8_t* Data, size_t Size)>;
+
 // Images: the encoded picture of each texture name the scene's materials hold;
-// a textured material whose name is missing here is written untextured.
-// False, with Error, when the document cannot be made (too large for the
-// binary container, or the JSON library refuses it).
+// a textured material whose name is missing here is written untextured. A
+// picture that several names hold (one map named by several materials) goes
+// into the document once. False, with Error, when the document cannot be
+// made (too large for the binary container).
+bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
+              TGltfDocument& Document, TGltfReport& Report, std::string& Error);
+
+// The files Document is written as: the .glb; or the .gltf, its .bin when the
+// buffer holds anything, and its pictures.
+std::vector<std::string> GltfFileNames(const TGltfDocument& Document);
+// Streams file Index of GltfFileNames(Document) to Sink; a .glb as its
+// header, its JSON chunk and its BIN chunk, without a copy of the whole.
+// False when Sink refuses a piece.
+bool WriteGltfFile(const TGltfDocument& Document, size_t Index, const TByteSink& Sink);
+// Every file of Document in memory, byte for byte what WriteGltfFile streams.
+std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document);
+
+// MakeGltf and GltfFiles in one.
 bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
                std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error);
 

@@ -29,6 +29,10 @@ std::vector<uint8_t> ReadWhole(const std::string& Name) {
   return bytes;
 }
 
+bool SamePixels(const TCapturedImage& A, const TCapturedImage& B) {
+  return A.Width == B.Width && A.Height == B.Height && A.Channels == B.Channels && A.Pixels == B.Pixels;
+}
+
 // One picture for each texture name a scene material holds: JPEG maps as
 // their own file's bytes, all others (and JPEG files a browser may refuse)
 // as PNG made from the pixels the reader produced.
@@ -37,10 +41,22 @@ std::map<uint32_t, TEncodedImage> EncodePictures(const TAuthoredScene& Scene, co
   std::map<uint32_t, TEncodedImage> pictures;
   std::vector<const TSceneMaterial*> materials;
   for (const TSceneMaterial& material : Scene.Materials) materials.push_back(&material);
+  // Every material that names a map loads a texture of its own: a map named
+  // again, with the same pixels, takes the picture already made of it.
+  std::map<std::string, uint32_t> madeByName;
   for (const TSceneMaterial* material : materials) {
     if (!material->HasTexture || pictures.count(material->TextureId) != 0) continue;
     const TCapturedImage* image = Capture.Find(material->TextureId);
     if (image == nullptr) continue;
+    if (const auto made = madeByName.find(material->TextureFile); made != madeByName.end()) {
+      const TCapturedImage* earlier = Capture.Find(made->second);
+      if (earlier != nullptr && SamePixels(*earlier, *image)) {
+        TEncodedImage copy = pictures.at(made->second);
+        pictures.emplace(material->TextureId, std::move(copy));
+        continue;
+      }
+    }
+    madeByName.emplace(material->TextureFile, material->TextureId);
     TEncodedImage picture;
     if (EndsWithJpg(material->TextureFile)) {
       picture.Bytes = ReadWhole(material->TextureFile);
@@ -52,6 +68,7 @@ std::map<uint32_t, TEncodedImage> EncodePictures(const TAuthoredScene& Scene, co
     }
     std::string why;
     if (!EncodePng(*image, picture.Bytes, why)) {
+      madeByName.erase(material->TextureFile);
       Notes.push_back("map \"" + material->TextureFile + "\" left out: " + why);
       continue;
     }
@@ -79,7 +96,7 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   Result.NothingToDraw = !HasDrawnFace(model);
   const std::map<uint32_t, TEncodedImage> pictures = EncodePictures(scene, capture, Result.Notes);
-  return BuildGltf(scene, pictures, Target, Result.Files, Result.Report, Error);
+  return MakeGltf(scene, pictures, Target, Result.Document, Result.Report, Error);
 }
 
 bool ConvertModelFile(const std::string& File, TMapSearchOptions Search, const TGltfTarget& Target, TConversion& Result,

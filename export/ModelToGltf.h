@@ -10,7 +10,7 @@
 #include "MapSearch.h"
 
 struct TConversion {
-  std::vector<TGltfFile> Files;  // the .glb, or the .gltf, its .bin and pictures
+  TGltfDocument Document;  // written to files or bytes by WriteGltfFile, GltfFiles
   TGltfReport Report;
   std::vector<std::string> Notes;  // what the user should hear about: maps left out and why
   // No face of the file can be drawn (none names three existing vertices

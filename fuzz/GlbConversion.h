@@ -17,8 +17,9 @@ inline void ConvertToGlbInMemory(const std::string& ModelName) {
     if (error.empty()) std::abort();
     return;
   }
-  if (conversion.Files.size() != 1) std::abort();
-  const std::vector<uint8_t>& glb = conversion.Files[0].Bytes;
+  const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
+  if (files.size() != 1) std::abort();
+  const std::vector<uint8_t>& glb = files[0].Bytes;
   if (glb.size() < 20 || glb.size() % 4 != 0) std::abort();
   const uint32_t length = glb[8] | glb[9] << 8 | glb[10] << 16 | static_cast<uint32_t>(glb[11]) << 24;
   if (length != glb.size()) std::abort();

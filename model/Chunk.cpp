@@ -31,6 +31,7 @@ void ReadVersion(TChunk& Chunk) {
   Chunk.ReadBytes(bytes, std::min(Chunk.BytesLeft(), 4));
   Chunk.Skip();
   Chunk.Model->RecordVersion(LittleEndian32(bytes));
+  Chunk.Tell(TChunkFact::Number(TChunkFact::Version, LittleEndian32(bytes)));
   if (LittleEndian32(bytes) > 3) ShowMessageBox("Unsupported file version.", "Warning");
 }
 
@@ -48,9 +49,13 @@ void SkipFirstSubChunk(TChunk& Editor) {
   first.ReadHeader();
   if (first.HeaderComplete()) {
     first.LimitTo(room);
+    first.TellEntered(room);
+    first.TellPassedOver(TChunkPass::EditorFirst);
     uint8_t scratch[4];
     first.ReadBytes(scratch, std::min(first.BytesLeft(), 4));
     first.Skip();
+  } else {
+    first.TellEntered(room);
   }
   Editor.AddBytes(first.BytesRead);
 }
@@ -63,6 +68,7 @@ TChunk TChunk::ChildOf(const TChunk& Parent) {
   TChunk child(Parent.Model);
   child.FileHandle = Parent.FileHandle;
   child.Depth = Parent.Depth + 1;
+  child.Observer = Parent.Observer;
   return child;
 }
 
@@ -74,7 +80,8 @@ int32_t TChunk::ReadHeader() {
   BytesRead = static_cast<int32_t>(gotId + gotLength);
   HeaderOk = BytesRead == 6;
   ID = gotId == 2 ? static_cast<uint16_t>(id[0] | id[1] << 8) : 0;
-  Length = static_cast<int32_t>(LittleEndian32(length));
+  StoredLength = LittleEndian32(length);
+  Length = static_cast<int32_t>(StoredLength);
   if (!HeaderOk) {
     Length = BytesRead;  // nothing more can be read of it
   } else if (Length < 6) {
@@ -85,6 +92,11 @@ int32_t TChunk::ReadHeader() {
 
 void TChunk::LimitTo(int32_t Room) {
   if (Length > Room) Length = std::max(Room, BytesRead);
+}
+
+void TChunk::NotifyEntered(int32_t Room) const {
+  // The header is the last thing read: it starts BytesRead bytes back.
+  Observer->Entered(*this, FileHandle->Position() - BytesRead, Room);
 }
 
 void TChunk::ReadBytes(void* Destination, int32_t Count) {
@@ -135,6 +147,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         ReadVersion(child);
         break;
       case ChunkId::Editor:
+        if (child.Depth >= kMaxChunkDepth) child.TellPassedOver(TChunkPass::TooDeep);
         if (!Model->AuthoredLoad) SkipFirstSubChunk(child);
         if (child.Depth < kMaxChunkDepth) ReadSubChunks(child);
         child.Skip();
@@ -142,6 +155,7 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
       case ChunkId::NamedObject: {
         T3DObject* object = Model->AddObject();
         child.ReadName(object->Name);
+        child.Tell(TChunkFact::Name(TChunkFact::ObjectName, object->Name));
         object->ReadChunks(child);
         break;
       }
@@ -150,21 +164,27 @@ void TChunk::ReadSubChunks(TChunk& Parent) {
         break;
       // Recorded beside the model; each moves past its chunk as Skip does.
       case ChunkId::Keyframer:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordKeyframer(child, Model->RecordedScene().Keyframer);
         break;
       case ChunkId::MasterScale:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordMasterScale(child, Model->RecordedScene());
         break;
       case ChunkId::AmbientLight:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordAmbient(child, Model->RecordedScene());
         break;
       case ChunkId::Background:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordBackground(child, Model->RecordedScene());
         break;
       case ChunkId::UseBackground:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordUseBackground(child, Model->RecordedScene());
         break;
       default:  // everything unknown
+        child.TellPassedOver(TChunkPass::NotRead);
         child.Skip();
         break;
     }

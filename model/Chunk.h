@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ChunkObserver.h"
+
 class T3DModel;
 class TFile;
 
@@ -27,6 +29,11 @@ class TChunk {
   TFile* FileHandle;  // not owned
   // Nesting level of the chunk this reader describes; the root is 0.
   int Depth = 0;
+  // The Length as the header stores it, before the corrections below.
+  uint32_t StoredLength = 0;
+  // Who watches this load's walk (not owned); nullptr for nearly every load,
+  // and children take their parent's.
+  TChunkObserver* Observer = nullptr;
 
   explicit TChunk(T3DModel* AModel);
   // A reader for the sub-chunks of Parent: same model, one level deeper.
@@ -57,7 +64,22 @@ class TChunk {
   // Walks the sub-chunks of Parent with the main/editor dispatch table.
   void ReadSubChunks(TChunk& Parent);
 
+  // What the walk tells its observer, when it has one. TellEntered right
+  // after the header is read (and cut to Room, the bytes the parent had
+  // left; -1 for the main chunk).
+  void TellEntered(int32_t Room) const {
+    if (Observer != nullptr) NotifyEntered(Room);
+  }
+  void Tell(const TChunkFact& Fact) const {
+    if (Observer != nullptr) Observer->Said(*this, Fact);
+  }
+  void TellPassedOver(TChunkPass Why) const {
+    if (Observer != nullptr) Observer->PassedOver(*this, Why);
+  }
+
  private:
+  void NotifyEntered(int32_t Room) const;
+
   bool HeaderOk = false;
 };
 
@@ -72,10 +94,12 @@ void ForEachSubChunk(TChunk& Parent, THandler&& Handle) {
     const int32_t room = Parent.BytesLeft();
     child.ReadHeader();
     if (!child.HeaderComplete()) {
+      child.TellEntered(room);
       Parent.AddBytes(child.BytesRead);
       break;
     }
     child.LimitTo(room);
+    child.TellEntered(room);
     Handle(child);
     Parent.AddBytes(child.BytesRead);
   }

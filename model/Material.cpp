@@ -43,7 +43,9 @@ void ReadText(TChunk& Chunk, std::string& Text) {
 // The first nested sub-chunk of Chunk: its ID and its first data bytes, at
 // most Capacity of them; the rest of it is read past. Returns the bytes
 // stored (0 without a nested sub-chunk, Id then 0).
-int32_t ReadNested(TChunk& Chunk, void* Destination, int32_t Capacity, uint16_t& Id) {
+// Kind, when given, is what an observer hears the bytes stored as.
+int32_t ReadNested(TChunk& Chunk, void* Destination, int32_t Capacity, uint16_t& Id,
+                   const TChunkFact::TKind* Kind = nullptr) {
   Id = 0;
   // A chunk without data has no nested sub-chunk: the next header belongs to
   // a sibling and is left for the loop that owns it.
@@ -54,11 +56,17 @@ int32_t ReadNested(TChunk& Chunk, void* Destination, int32_t Capacity, uint16_t&
   int32_t stored = 0;
   if (nested.HeaderComplete()) {
     nested.LimitTo(room);
+    nested.TellEntered(room);
     Id = nested.ID;
     const int32_t before = nested.BytesRead;
     nested.ReadBytes(Destination, std::min(Capacity, nested.BytesLeft()));
     stored = nested.BytesRead - before;
     nested.Skip();
+    if (Kind != nullptr) {
+      nested.Tell(TChunkFact::Data(*Kind, Destination, stored));
+    }
+  } else {
+    nested.TellEntered(room);
   }
   Chunk.AddBytes(nested.BytesRead);
   return stored;
@@ -73,9 +81,9 @@ struct TNestedValue {
   int32_t Count = 0;
 };
 
-TNestedValue ReadNestedValue(TChunk& Chunk) {
+TNestedValue ReadNestedValue(TChunk& Chunk, TChunkFact::TKind Kind) {
   TNestedValue value;
-  value.Count = ReadNested(Chunk, value.Bytes, sizeof value.Bytes, value.Id);
+  value.Count = ReadNested(Chunk, value.Bytes, sizeof value.Bytes, value.Id, &Kind);
   return value;
 }
 
@@ -201,7 +209,7 @@ struct TPendingValue {
 };
 
 void ReadColorChunk(TChunk& Chunk, int32_t Start, TRGBAColor& Own, TRGBAColor& Record, TPendingValue& Pending) {
-  const TNestedValue value = ReadNestedValue(Chunk);
+  const TNestedValue value = ReadNestedValue(Chunk, TChunkFact::Colour);
   // The material's own colour: the first three data bytes, whatever the type.
   Own = ByteColor(value.Bytes);
   if (TypedColor(value, Record)) return;
@@ -213,7 +221,7 @@ void ReadColorChunk(TChunk& Chunk, int32_t Start, TRGBAColor& Own, TRGBAColor& R
 // when there is one, in Typed.
 int ReadPercentageChunk(TChunk& Chunk, int32_t Start, TPendingValue::TKind Kind, double& Typed, bool& IsTyped,
                         TPendingValue& Pending) {
-  const TNestedValue value = ReadNestedValue(Chunk);
+  const TNestedValue value = ReadNestedValue(Chunk, TChunkFact::Percentage);
   IsTyped = TypedPercentage(value, Typed);
   if (!IsTyped) Pending = {Kind, nullptr, Start + Chunk.Length};
   return value.Bytes[0] | value.Bytes[1] << 8;
@@ -231,6 +239,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
       case ChunkId::MaterialName:
         ReadText(child, Name);
         if (child.Model->AuthoredLoad) Name = TextBeforeNul(Name);
+        child.Tell(TChunkFact::Name(TChunkFact::Text, Name));
         break;
       // Colour and percentage handlers consume only their first nested
       // sub-chunk; any further ones are met by this loop as unknown IDs.
@@ -269,6 +278,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
       case ChunkId::LinColorF:
       case ChunkId::PercentInt:
       case ChunkId::PercentFloat: {
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         const TNestedValue value = ReadOwnValue(child);
         if (pending.Kind == TPendingValue::pkNone || start + child.Length > pending.End) break;
         double p = 0;
@@ -282,6 +292,7 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         break;
       }
       case ChunkId::TwoSided:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         Recorded.TwoSided = true;
         child.Skip();
         break;
@@ -290,32 +301,40 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
         if (child.Depth < kMaxChunkDepth) {
           ReadChunks(child);
         } else {
+          child.TellPassedOver(TChunkPass::TooDeep);
           child.Skip();
         }
         break;
       case ChunkId::MapFileName:
         ReadText(child, TextureFile);
         if (child.Model->AuthoredLoad) TextureFile = TextBeforeNul(TextureFile);
+        child.Tell(TChunkFact::Name(TChunkFact::Text, TextureFile));
         LoadTexture(*this);
         break;
       case ChunkId::MapTiling: {
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         const TNestedValue value = ReadOwnValue(child);
         if (value.Count >= 2) Recorded.Tiling = static_cast<uint16_t>(value.Bytes[0] | value.Bytes[1] << 8);
         break;
       }
       case ChunkId::MapUScale:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadMapFloat(child, Recorded.UScale);
         break;
       case ChunkId::MapVScale:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadMapFloat(child, Recorded.VScale);
         break;
       case ChunkId::MapUOffset:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadMapFloat(child, Recorded.UOffset);
         break;
       case ChunkId::MapVOffset:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadMapFloat(child, Recorded.VOffset);
         break;
       case ChunkId::MapRotation:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadMapFloat(child, Recorded.Rotation);
         break;
       case ChunkId::SpecularMap:
@@ -324,18 +343,23 @@ void TMaterial::ReadChunks(TChunk& Chunk) {
       case ChunkId::BumpMap:
       case ChunkId::ShininessMap:
       case ChunkId::SelfIllumMap:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordExtraMap(child, Recorded.Extras);
         break;
       case ChunkId::SelfIllumPercent:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordSelfIllum(child, Recorded.Extras);
         break;
       case ChunkId::Wire:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordWire(child, Recorded.Extras);
         break;
       case ChunkId::Shading:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordShading(child, Recorded.Extras);
         break;
       default:
+        child.TellPassedOver(TChunkPass::NotRead);
         child.Skip();
         break;
     }

@@ -22,7 +22,9 @@ bool T3DModel::LoadFromFile(const std::string& FileName) {
   FileHandle = TFile::Open(FileName);
   if (!FileHandle.IsOpen()) return false;
   RootChunk->FileHandle = &FileHandle;
+  RootChunk->Observer = ChunkObserver;
   RootChunk->ReadHeader();
+  RootChunk->TellEntered(-1);
   if (RootChunk->BytesRead < 2 || RootChunk->ID != ChunkId::Main) return false;
   RootChunk->ReadSubChunks(*RootChunk);
   CalculateNormals();

@@ -63,6 +63,9 @@ class T3DModel {
   // The root chunk reader; exists only inside LoadFromFile.
   TChunk* Chunk() const { return RootChunk.get(); }
   TFile FileHandle;
+  // Told every step of the chunk walk of each load while set (not owned);
+  // see ChunkObserver.h.
+  TChunkObserver* ChunkObserver = nullptr;
 
  private:
   std::vector<std::unique_ptr<TMaterial>> MaterialList;

@@ -41,6 +41,15 @@ int32_t RecordsPresent(const TChunk& Chunk, int32_t Count, int32_t RecordSize) {
   return static_cast<int32_t>(std::min<int64_t>(Count, present));
 }
 
+// A list's count as stored, believed as far as the data goes; an observer
+// hears both.
+int32_t ReadListCount(TChunk& Chunk, int32_t RecordSize, TChunkFact::TKind Kind) {
+  const int32_t stored = ReadCount(Chunk);
+  const int32_t present = RecordsPresent(Chunk, stored, RecordSize);
+  Chunk.Tell(TChunkFact::Number(Kind, stored, present));
+  return present;
+}
+
 // Resizes Records to Count entries (new ones zero) and stores the rest of the
 // sub-chunk in them, at most Count records; entries the data does not reach
 // keep their value, and data beyond the last record is read past.
@@ -264,6 +273,7 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
         if (child.Depth < kMaxChunkDepth) {
           ReadChunks(child);
         } else {
+          child.TellPassedOver(TChunkPass::TooDeep);
           child.Skip();
         }
         break;
@@ -285,18 +295,23 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
       // Like the material groups, the smoothing groups are a sub-chunk of
       // the face list that this loop meets.
       case ChunkId::SmoothingGroups:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadSmoothingGroups(child);
         break;
       case ChunkId::LocalAxes:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         ReadLocalAxes(child);
         break;
       case ChunkId::Camera:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordCamera(child, Name, child.Model->RecordedScene());
         break;
       case ChunkId::Light:
+        child.TellPassedOver(TChunkPass::NotRead);  // recorded only
         RecordLight(child, Name, child.Model->RecordedScene());
         break;
       default:
+        child.TellPassedOver(TChunkPass::NotRead);
         child.Skip();
         break;
     }
@@ -304,7 +319,7 @@ void T3DObject::ReadChunks(TChunk& Chunk) {
 }
 
 void T3DObject::ReadVertices(TChunk& Chunk) {
-  VertexCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TVec3f));
+  VertexCount = ReadListCount(Chunk, sizeof(TVec3f), TChunkFact::Vertices);
   // The box grows in locals: written through the object's members, every
   // store to a vertex would make the compiler reload them.
   TBox box{MinPoint, MaxPoint};
@@ -327,7 +342,7 @@ void T3DObject::ReadFaces(TChunk& Chunk) {
   MaterialGroups.clear();
   SmoothingGroups.clear();
   HasSmoothing = false;
-  FaceCount = RecordsPresent(Chunk, ReadCount(Chunk), kFaceRecordSize);
+  FaceCount = ReadListCount(Chunk, kFaceRecordSize, TChunkFact::Faces);
   // Limited to the face list's own Length.
   const int32_t bytes = std::min(FaceCount * static_cast<int32_t>(kFaceRecordSize), Chunk.BytesLeft());
   if (Faces.empty()) {
@@ -341,6 +356,7 @@ void T3DObject::ReadFaces(TChunk& Chunk) {
 
 void T3DObject::ReadMaterialGroup(TChunk& Chunk) {
   Chunk.ReadName(Material->Name);
+  Chunk.Tell(TChunkFact::Name(TChunkFact::GroupMaterial, Material->Name));
   // The first material read so far with exactly this name, letter case
   // included; a name that matches none changes only Material->Name.
   if (const TMaterial* found = Chunk.Model->FindMaterial(Material->Name)) Material->CopyFrom(*found);
@@ -382,6 +398,6 @@ void T3DObject::ReadLocalAxes(TChunk& Chunk) {
 }
 
 void T3DObject::ReadTexCoords(TChunk& Chunk) {
-  TexCoordCount = RecordsPresent(Chunk, ReadCount(Chunk), sizeof(TTexCoord2f));
+  TexCoordCount = ReadListCount(Chunk, sizeof(TTexCoord2f), TChunkFact::TexCoords);
   ReadRecords(Chunk, TexCoords, TexCoordCount);
 }

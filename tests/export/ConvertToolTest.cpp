@@ -168,7 +168,13 @@ TEST_F(ConvertTool, MapsOutsideTheModelsFoldersAreNotEmbedded) {
   const toolrun::TRun allowed = Convert(Quote(model) + " -o " + Quote(Folder + "/allowed.glb") + " --allow-any-path");
   EXPECT_EQ(allowed.Exit, 0);
   EXPECT_EQ(allowed.Error, "");
-  EXPECT_EQ(ReadGlb(Folder + "/allowed.glb").images.size(), names.size());
+  // Every map is embedded; the four names that lead out reach one picture,
+  // which goes in once.
+  const tinygltf::Model allowedGlb = ReadGlb(Folder + "/allowed.glb");
+  EXPECT_EQ(allowedGlb.images.size(), 2u);
+  for (const tinygltf::Material& material : allowedGlb.materials) {
+    EXPECT_GE(material.pbrMetallicRoughness.baseColorTexture.index, 0) << material.name;
+  }
 }
 
 TEST_F(ConvertTool, TheValidatorFindsNoErrorAndNoWarning) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>  // Required for: chdir(), getcwd()
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,10 +38,11 @@ class Export : public ::testing::Test {
     TConversion conversion;
     std::string error;
     ASSERT_TRUE(ConvertModel("m.3ds", {true, "m"}, conversion, error)) << error;
-    ASSERT_EQ(conversion.Files.size(), 1u);
+    const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
+    ASSERT_EQ(files.size(), 1u);
     Report = conversion.Report;
     Notes = conversion.Notes;
-    ASSERT_TRUE(glbcheck::Parse(conversion.Files[0].Bytes, Model, error)) << error;
+    ASSERT_TRUE(glbcheck::Parse(files[0].Bytes, Model, error)) << error;
     EXPECT_EQ(Files.OpenCount(), 0);
   }
   const tinygltf::Material& MaterialOf(const tinygltf::Model& Model, const std::string& Node) {
@@ -161,6 +164,74 @@ TEST_F(Export, EveryKindOfMaterialAndMap) {
   }
 }
 
+// One picture reached by several maps (one name in several materials, or
+// another name with the same bytes) goes into the file once, in a .glb and
+// beside a .gltf alike; every material still shows it.
+TEST_F(Export, OnePictureNamedByManyMaterialsGoesInOnce) {
+  Files.Add("wall.bmp", Bmp(2, 2, kTopRedBottomBlue));
+  Files.Add("copy.bmp", Bmp(2, 2, kTopRedBottomBlue));
+  Files.Add("blue.bmp", Bmp(1, 1, {0, 0, 255}));
+  const Bytes file = Model3ds({Material("A", {Map({MapFile("wall.bmp")})}), Material("B", {Map({MapFile("wall.bmp")})}),
+                               Material("C", {Map({MapFile("copy.bmp")})}), Material("D", {Map({MapFile("blue.bmp")})}),
+                               Quad("a", 0, "A"), Quad("b", 1, "B"), Quad("c", 2, "C"), Quad("d", 3, "D")});
+  tinygltf::Model model;
+  Convert(file, model);
+  glbcheck::ExpectSound(model);
+  EXPECT_EQ(model.images.size(), 2u);
+  EXPECT_EQ(model.textures.size(), 2u);
+  const int wall = MaterialOf(model, "a").pbrMetallicRoughness.baseColorTexture.index;
+  ASSERT_GE(wall, 0);
+  EXPECT_EQ(MaterialOf(model, "b").pbrMetallicRoughness.baseColorTexture.index, wall);
+  EXPECT_EQ(MaterialOf(model, "c").pbrMetallicRoughness.baseColorTexture.index, wall);
+  EXPECT_NE(MaterialOf(model, "d").pbrMetallicRoughness.baseColorTexture.index, wall);
+
+  TConversion conversion;
+  std::string error;
+  ASSERT_TRUE(ConvertModel("m.3ds", {false, "m"}, conversion, error)) << error;
+  EXPECT_EQ(GltfFileNames(conversion.Document), (std::vector<std::string>{"m.gltf", "m.bin", "m_0.png", "m_1.png"}));
+}
+
+// A file streamed to disk piece by piece (as convert3ds writes it) holds
+// exactly the bytes made in memory; a .glb comes as its header, JSON and
+// buffer, never as one copy of the whole.
+TEST_F(Export, StreamedFilesEqualTheOnesInMemory) {
+  Files.Add("wall.bmp", Bmp(2, 2, kTopRedBottomBlue));
+  const std::vector<uint8_t> jpeg = ReadDisk(V3DS_SAMPLE_DIR "/canopy.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  Files.Add("canopy.jpg", jpeg);
+  Files.Add("m.3ds", Model3ds({Material("BMP", {Map({MapFile("wall.bmp")})}), Material("JPG", {Map({MapFile("canopy.jpg")})}),
+                               Quad("bmp", 0, "BMP"), Quad("jpg", 1, "JPG")}));
+  const std::string path = ::testing::TempDir() + "streamed-" + std::to_string(::getpid());
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? ".glb" : ".gltf");
+    TConversion conversion;
+    std::string error;
+    ASSERT_TRUE(ConvertModel("m.3ds", {binary, "m"}, conversion, error)) << error;
+    const std::vector<TGltfFile> inMemory = GltfFiles(conversion.Document);
+    ASSERT_EQ(inMemory.size(), binary ? 1u : 4u);
+    for (size_t i = 0; i < inMemory.size(); ++i) {
+      size_t pieces = 0, largest = 0;
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        ASSERT_TRUE(WriteGltfFile(conversion.Document, i, [&](const uint8_t* Data, size_t Size) {
+          ++pieces;
+          largest = std::max(largest, Size);
+          out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+          return static_cast<bool>(out);
+        }));
+      }
+      EXPECT_EQ(ReadDisk(path), inMemory[i].Bytes) << inMemory[i].Name;
+      if (binary) {
+        EXPECT_GE(pieces, 4u);
+        EXPECT_EQ(largest, conversion.Document.Bin.size());
+      }
+    }
+    // A sink that refuses stops the writing with false.
+    EXPECT_FALSE(WriteGltfFile(conversion.Document, 0, [](const uint8_t*, size_t) { return false; }));
+  }
+  std::remove(path.c_str());
+}
+
 TEST_F(Export, TextureCoordinatesTakeGltfsVAndPositionsStayYUp) {
   Files.Add("wall.bmp", Bmp(2, 2, kTopRedBottomBlue));
   tinygltf::Model model;
@@ -212,23 +283,21 @@ TEST_F(Export, IndicesAreSixteenBitsWhileEveryIndexStaysBelow65535) {
   }
 }
 
-// A large buffer's container is put together in room kept in front of it:
-// the JSON chunk is padded with spaces to fill that room, and the file must
-// still read back whole. A smaller one's JSON (here 2.9 MiB of buffer) is
-// padded to 4 bytes only.
-TEST_F(Export, TheJsonChunkIsPaddedWithSpacesOnlyInFrontOfALargeBuffer) {
+// The container streams its JSON chunk, padded with spaces to a multiple of
+// 4 bytes only, and its buffer behind it; the file must read back whole.
+TEST_F(Export, TheJsonChunkIsPaddedToFourBytesAndTheBufferFollows) {
   struct TRow {
     uint16_t Vertices;
     int Objects;
-    bool Padded;
-  } rows[] = {{65535, 2, true}, {65535, 1, false}, {3, 1, false}};
+  } rows[] = {{65535, 1}, {3, 1}};
   for (const TRow& row : rows) {
     SCOPED_TRACE(std::to_string(row.Objects) + " x " + std::to_string(row.Vertices));
     Files.Add("m.3ds", Strip(row.Vertices, row.Objects));
     TConversion conversion;
     std::string error;
     ASSERT_TRUE(ConvertModel("m.3ds", {true, "m"}, conversion, error)) << error;
-    const std::vector<uint8_t>& glb = conversion.Files.at(0).Bytes;
+    const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
+    const std::vector<uint8_t>& glb = files.at(0).Bytes;
     ASSERT_GE(glb.size(), 28u);
     const auto u32 = [&](size_t At) {
       return uint32_t{glb[At]} | uint32_t{glb[At + 1]} << 8 | uint32_t{glb[At + 2]} << 16 | uint32_t{glb[At + 3]} << 24;
@@ -242,7 +311,7 @@ TEST_F(Export, TheJsonChunkIsPaddedWithSpacesOnlyInFrontOfALargeBuffer) {
     const std::string json(glb.begin() + 20, glb.begin() + 20 + jsonLength);
     const size_t end = json.find_last_not_of(' ') + 1;
     EXPECT_EQ(json[end - 1], '}');
-    EXPECT_EQ(jsonLength - end >= 4, row.Padded) << jsonLength - end << " spaces";
+    EXPECT_LT(jsonLength - end, 4u) << jsonLength - end << " spaces";
     tinygltf::Model model;
     ASSERT_TRUE(glbcheck::Parse(glb, model, error)) << error;
     glbcheck::ExpectSound(model);
@@ -331,7 +400,7 @@ TEST_F(ExportFiles, TrianglesPerMaterialEqualTheScenesBatches) {
     std::string error;
     ASSERT_TRUE(ConvertModel(name, {true, "out"}, conversion, error)) << error;
     tinygltf::Model model;
-    ASSERT_TRUE(glbcheck::Parse(conversion.Files.at(0).Bytes, model, error)) << error;
+    ASSERT_TRUE(glbcheck::Parse(GltfFiles(conversion.Document).at(0).Bytes, model, error)) << error;
     EXPECT_EQ(glbcheck::ExpectSound(model), SceneTriangles(name));
   }
 }
@@ -383,7 +452,7 @@ TEST_F(Export, DamagedFilesGiveSoundDocumentsOrAReason) {
     }
     ++written;
     tinygltf::Model document;
-    ASSERT_TRUE(glbcheck::Parse(conversion.Files.at(0).Bytes, document, error, false)) << error;
+    ASSERT_TRUE(glbcheck::Parse(GltfFiles(conversion.Document).at(0).Bytes, document, error, false)) << error;
     glbcheck::ExpectSound(document);
     if (HasFailure()) {
       ADD_FAILURE() << "input " << written << " of those converted";
@@ -430,13 +499,14 @@ TEST_F(ExportFiles, MapsOutsideTheModelsFolderAreNeverOpened) {
       outside += fs::weakly_canonical(fs::absolute(name)).string().rfind(inside, 0) != 0;
     }
     tinygltf::Model model;
-    ASSERT_TRUE(glbcheck::Parse(conversion.Files.at(0).Bytes, model, error)) << error;
+    ASSERT_TRUE(glbcheck::Parse(GltfFiles(conversion.Document).at(0).Bytes, model, error)) << error;
     if (confine) {
       EXPECT_EQ(outside, 0u) << ::testing::PrintToString(disk.Opened);
       EXPECT_EQ(model.images.size(), 1u);
     } else {
       EXPECT_GE(outside, 4u) << ::testing::PrintToString(disk.Opened);
-      EXPECT_EQ(model.images.size(), names.size());
+      // The four names that lead out all reach one picture: it goes in once.
+      EXPECT_EQ(model.images.size(), 2u);
     }
   }
   fs::remove_all(folder);

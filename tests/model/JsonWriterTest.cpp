@@ -1,4 +1,4 @@
-// The tools' JSON writer: floats that read back to the same 32-bit value,
+// The JSON writer: floats and doubles that read back to the same value,
 // strings that are always valid JSON, and commas in the right places.
 #include <gtest/gtest.h>
 
@@ -44,6 +44,39 @@ TEST(JsonWriter, FloatsReadBackToTheSameValue) {
       ASSERT_EQ(parsed.Kind, minijson::TValue::Number);
       const float back = std::strtof(text.c_str(), nullptr);
       EXPECT_EQ(std::memcmp(&back, &row.value, 4), 0);
+    }
+  }
+}
+
+TEST(JsonWriter, DoublesReadBackToTheSameValueAndKeepAFraction) {
+  struct Row {
+    double value;
+    const char* text;  // nullptr: only the round trip is checked
+  };
+  const Row rows[] = {
+      {0.0, "0.0"},
+      {1.0, "1.0"},
+      {-3.0, "-3.0"},
+      {0.1, "0.1"},
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {0.2224970755432153, "0.2224970755432153"},
+      {1e-7, "1e-07"},
+      {std::numeric_limits<double>::max(), nullptr},
+      {std::numeric_limits<double>::denorm_min(), nullptr},
+      {std::numeric_limits<double>::quiet_NaN(), "\"NaN\""},
+      {-std::numeric_limits<double>::infinity(), "\"-Infinity\""},
+  };
+  for (const Row& row : rows) {
+    const std::string text = TJsonWriter::DoubleText(row.value);
+    SCOPED_TRACE(text);
+    if (row.text) {
+      EXPECT_EQ(text, row.text);
+    }
+    if (std::isfinite(row.value)) {
+      const minijson::TValue parsed = minijson::Parse(text);
+      ASSERT_EQ(parsed.Kind, minijson::TValue::Number);
+      const double back = std::strtod(text.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&back, &row.value, sizeof back), 0);
     }
   }
 }

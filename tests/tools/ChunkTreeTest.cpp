@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,97 @@ TEST(ChunkTree, WellFormedFileShowsEveryChunkTheWalkMeets) {
   EXPECT_EQ(walk.Summary.Marked, 0);
   EXPECT_EQ(walk.Summary.Skipped, 5);
   EXPECT_EQ(walk.Summary.BytesAfterMain, 0);
+}
+
+// Whole trees as text, as inspect3ds --chunks printed them when it walked
+// the file on its own: the loader's walk tells the same.
+std::vector<std::pair<std::string, Bytes>> TextFixtures() {
+  Bytes cut = Sample();
+  cut.resize(100);
+  // A colour whose nested chunk holds one byte, a percentage without its
+  // nested chunk, and a texture map nested in a texture map.
+  const Bytes odd = Model3ds({Chunk(0xAFFF, {Chunk(0xA010, {Chunk(0x0011, Bytes{7})}), Chunk(0xA040, Bytes{}),
+                                             Chunk(0xA200, {Chunk(0xA200, {Chunk(0xA300, Str("in.bmp"))})}),
+                                             Chunk(0xA081, Bytes{}), Chunk(0xA354, F32(2))}),
+                              Box("after")});
+  return {{"sample", Sample()}, {"cut", cut}, {"odd", odd}};
+}
+
+std::string TreeText(const Bytes& File) {
+  std::string text;
+  const TWalk walk = Walk(File);
+  for (const TChunkLine& line : walk.Lines) text += FormatChunkLine(line) + "\n";
+  return text + FormatSummary(walk.Summary) + "\n";
+}
+
+TEST(ChunkTree, WholeTreesReadAsBefore) {
+  const std::map<std::string, std::string> expected = {
+      {"sample",
+       "00000000  4D4D MAIN  length 278\n"
+       "00000006    0002 VERSION  length 10  version 3\n"
+       "00000010    3D3D EDITOR  length 248\n"
+       "00000016      3D3E MESH_VERSION  length 10  [consumed unread: the editor's first sub-chunk]\n"
+       "00000020      AFFF MATERIAL  length 98\n"
+       "00000026        A000 MATERIAL_NAME  length 12  \"Paint\"\n"
+       "00000032        A010 AMBIENT  length 24\n"
+       "00000038          0011 COLOR_24  length 9  colour 255 0 0\n"
+       "00000041          0012 LIN_COLOR_24  length 9  [skipped: not read here]\n"
+       "0000004A        A040 SHININESS  length 14\n"
+       "00000050          0030 INT_PERCENTAGE  length 8  percentage 50\n"
+       "00000058        A200 TEXTURE_MAP  length 21\n"
+       "0000005E          A300 MAP_FILE_NAME  length 15  \"wood.bmp\"\n"
+       "0000006D        A210 OPACITY_MAP  length 21  [skipped: map other than 0xA200]\n"
+       "00000082      4000 NAMED_OBJECT  length 134  \"Box\"\n"
+       "0000008C        4100 TRIANGLE_MESH  length 124\n"
+       "00000092          4110 VERTEX_LIST  length 44  3 vertices\n"
+       "000000BE          4120 FACE_LIST  length 42  1 faces\n"
+       "000000CE            4130 FACE_MATERIAL_GROUP  length 16  material \"Paint\"\n"
+       "000000DE            4150 SMOOTHING_GROUPS  length 10  [skipped: not read here]\n"
+       "000000E8          4140 TEXTURE_COORDS  length 32  3 coordinates\n"
+       "00000108    B000 KEYFRAMER  length 14  [skipped: keyframer]\n"
+       "22 chunks, 0 marked, 5 skipped by the loader\n"},
+      {"cut",
+       "00000000  4D4D MAIN  length 278  [runs 178 bytes past the file's end]\n"
+       "00000006    0002 VERSION  length 10  version 3\n"
+       "00000010    3D3D EDITOR  length 248  [runs 164 bytes past the file's end]\n"
+       "00000016      3D3E MESH_VERSION  length 10  [consumed unread: the editor's first sub-chunk]\n"
+       "00000020      AFFF MATERIAL  length 98  [runs 30 bytes past the file's end]\n"
+       "00000026        A000 MATERIAL_NAME  length 12  \"Paint\"\n"
+       "00000032        A010 AMBIENT  length 24\n"
+       "00000038          0011 COLOR_24  length 9  colour 255 0 0\n"
+       "00000041          0012 LIN_COLOR_24  length 9  [skipped: not read here]\n"
+       "0000004A        A040 SHININESS  length 14\n"
+       "00000050          0030 INT_PERCENTAGE  length 8  percentage 50\n"
+       "00000058        A200 TEXTURE_MAP  length 21  [runs 9 bytes past the file's end]\n"
+       "0000005E          A300 MAP_FILE_NAME  length 15  \"\"  [runs 9 bytes past the file's end]\n"
+       "13 chunks, 5 marked, 2 skipped by the loader\n"},
+      {"odd",
+       "00000000  4D4D MAIN  length 234\n"
+       "00000006    0002 VERSION  length 10  version 3\n"
+       "00000010    3D3D EDITOR  length 218\n"
+       "00000016      3D3E MESH_VERSION  length 10  [consumed unread: the editor's first sub-chunk]\n"
+       "00000020      AFFF MATERIAL  length 66\n"
+       "00000026        A010 AMBIENT  length 13\n"
+       "0000002C          0011 COLOR_24  length 7  colour 7 0 0 (1 of 3 bytes)\n"
+       "00000033        A040 SHININESS  length 6\n"
+       "00000039        A200 TEXTURE_MAP  length 25\n"
+       "0000003F          A200 TEXTURE_MAP  length 19\n"
+       "00000045            A300 MAP_FILE_NAME  length 13  \"in.bmp\"\n"
+       "00000052        A081 TWO_SIDED  length 6  [skipped: not read here]\n"
+       "00000058        A354 MAP_U_SCALE  length 10  [skipped: not read here]\n"
+       "00000062      4000 NAMED_OBJECT  length 136  \"after\"\n"
+       "0000006E        4100 TRIANGLE_MESH  length 124\n"
+       "00000074          4110 VERTEX_LIST  length 44  3 vertices\n"
+       "000000A0          4120 FACE_LIST  length 42  1 faces\n"
+       "000000B0            4130 FACE_MATERIAL_GROUP  length 16  material \"Paint\"\n"
+       "000000C0            4150 SMOOTHING_GROUPS  length 10  [skipped: not read here]\n"
+       "000000CA          4140 TEXTURE_COORDS  length 32  3 coordinates\n"
+       "20 chunks, 0 marked, 4 skipped by the loader\n"},
+  };
+  for (const auto& [name, file] : TextFixtures()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TreeText(file), expected.at(name));
+  }
 }
 
 TEST(ChunkTree, LinesReadAsText) {

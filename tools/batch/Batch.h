@@ -86,6 +86,12 @@ std::string TooLargeFor3ds(const std::string& File, int64_t Size);
 // a batch worker the parent is told the temporary name first, and removes
 // it should the worker die while writing.
 bool WriteFileWhole(const std::string& Path, const void* Data, size_t Size, std::string& Reason);
+// The same for a file made piece by piece: Produce hands each piece to the
+// writer it is given and returns false when it could not make the file (a
+// refused piece ends it too).
+using TWriteBytes = std::function<bool(const uint8_t* Data, size_t Size)>;
+bool WriteFileWith(const std::string& Path, const std::function<bool(const TWriteBytes&)>& Produce,
+                   std::string& Reason);
 
 // A tool that writes files ignores SIGXFSZ, so that passing the file-size
 // limit is a write error with a message, not a silent death.

@@ -45,6 +45,12 @@ bool WriteAll(int Fd, const uint8_t* Data, size_t Size) {
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool WriteFileWhole(const std::string& Path, const void* Data, size_t Size, std::string& Reason) {
+  return WriteFileWith(
+      Path, [&](const TWriteBytes& Write) { return Write(static_cast<const uint8_t*>(Data), Size); }, Reason);
+}
+
+bool WriteFileWith(const std::string& Path, const std::function<bool(const TWriteBytes&)>& Produce,
+                   std::string& Reason) {
   const size_t slash = Path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
@@ -57,8 +63,18 @@ bool WriteFileWhole(const std::string& Path, const void* Data, size_t Size, std:
     return false;
   }
   AnnounceTemporary(temporary);
-  bool written = ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, static_cast<const uint8_t*>(Data), Size);
-  int error = errno;
+  int error = 0;
+  const TWriteBytes write = [&](const uint8_t* Data, size_t Size) {
+    if (WriteAll(fd, Data, Size)) return true;
+    error = errno;
+    return false;
+  };
+  bool written = ::fchmod(fd, NewFileMode()) == 0;
+  if (!written) error = errno;
+  if (written && !Produce(write)) {
+    written = false;
+    if (error == 0) error = EIO;
+  }
   if (::close(fd) != 0 && written) {
     written = false;
     error = errno;

@@ -65,13 +65,15 @@ std::string LowerExtension(const fs::path& Path) {
   return extension;
 }
 
-// Writes every file of the conversion: the first at Path, the others beside
-// it, each whole or not at all (batch::WriteFileWhole).
-bool WriteFiles(const fs::path& Path, const std::vector<TGltfFile>& Files, std::string& Why) {
-  for (size_t i = 0; i < Files.size(); ++i) {
-    const fs::path target = i == 0 ? Path : Path.parent_path() / Files[i].Name;
+// Writes every file of the document, streamed from it: the first at Path,
+// the others beside it, each whole or not at all (batch::WriteFileWith).
+bool WriteFiles(const fs::path& Path, const TGltfDocument& Document, std::string& Why) {
+  const std::vector<std::string> names = GltfFileNames(Document);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const fs::path target = i == 0 ? Path : Path.parent_path() / names[i];
     std::string reason;
-    if (!batch::WriteFileWhole(target.string(), Files[i].Bytes.data(), Files[i].Bytes.size(), reason)) {
+    const auto produce = [&](const batch::TWriteBytes& Write) { return WriteGltfFile(Document, i, Write); };
+    if (!batch::WriteFileWith(target.string(), produce, reason)) {
       Why = "cannot write " + target.string() + ": " + reason;
       return false;
     }
@@ -114,7 +116,7 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
     Why += (Why.empty() ? "" : "; ") + std::to_string(conversion.Report.FacesLeftOut) +
            " faces with coordinates that are not numbers left out";
   }
-  return WriteFiles(output, conversion.Files, Why);
+  return WriteFiles(output, conversion.Document, Why);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // The chunk tree of a .3ds file as the loader's walk meets it, for
-// `inspect3ds --chunks`. The walk here is a separate one that follows the
-// loader's rules chunk for chunk: which IDs hold sub-chunks, which carry data
-// before them (an object's name, a face list's records, the nested chunk of a
-// colour or a percentage), where a damaged Length is cut, and which chunks
-// the loader passes over. It reads through the same TFile layer, loads no
-// texture and makes no OpenGL call. Files are untrusted: the walk always moves
-// forward, ends on any file, and goes on after a mis-sized chunk exactly as
-// the loader does.
+// `inspect3ds --chunks`. The tree is what the loader itself tells an observer
+// while it loads the file (model/ChunkObserver.h): the chunks it enters, the
+// Lengths it reads them with, what their data says and why it passes some
+// over. The load opens no file but the one named, shows no box, and is
+// thrown away afterwards.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +62,8 @@ struct TChunkTreeSummary {
 
 using TChunkLineSink = std::function<void(const TChunkLine& Line)>;
 
-// Walks FileName (opened through CurrentFileSystem()) and hands every chunk
-// the walk meets to Sink, in file order, as soon as its own data is read.
+// Loads FileName (opened through CurrentFileSystem()) and hands every chunk
+// the walk meets to Sink, in file order, once its own data is read.
 TChunkTreeSummary WalkChunkTree(const std::string& FileName, const TChunkLineSink& Sink);
 
 // One line of text for Line, without a newline:

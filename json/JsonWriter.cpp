@@ -1,4 +1,4 @@
-// The streaming JSON writer of the command-line tools.
+// The streaming JSON writer of the command-line tools and the glTF writer.
 #include "JsonWriter.h"
 
 #include <charconv>  // Required for: std::to_chars()
@@ -91,6 +91,16 @@ std::string TJsonWriter::FloatText(float Value) {
   return std::string(text, result.ptr);
 }
 
+std::string TJsonWriter::DoubleText(double Value) {
+  if (std::isnan(Value)) return "\"NaN\"";
+  if (std::isinf(Value)) return Value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, Value);
+  std::string out(text, result.ptr);
+  if (out.find_first_of(".e") == std::string::npos) out += ".0";
+  return out;
+}
+
 std::string TJsonWriter::StringText(std::string_view Text) {
   std::string out;
   AppendString(out, Text);
@@ -164,6 +174,11 @@ void TJsonWriter::Null() {
 void TJsonWriter::Number(float Value) {
   BeforeValue();
   Buffer += FloatText(Value);
+}
+
+void TJsonWriter::Number(double Value) {
+  BeforeValue();
+  Buffer += DoubleText(Value);
 }
 
 void TJsonWriter::Finish() {

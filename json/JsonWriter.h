@@ -1,10 +1,12 @@
-// A small streaming JSON writer for the command-line tools: objects, arrays,
-// strings, integers, booleans and 32-bit floats. Commas are placed by the
+// A small streaming JSON writer for the command-line tools and the glTF
+// writer: objects, arrays, strings, integers, booleans and numbers. Commas are placed by the
 // writer; the caller only has to nest Begin/End calls properly and give every
 // value inside an object a Key first.
 //
-// Floats are written in the shortest form that reads back to the same 32-bit
-// value; not-a-number and the infinities, which JSON has no numbers for, are
+// Numbers are written in the shortest form that reads back to the same value
+// of their type (32-bit floats, doubles; a whole double keeps a ".0" so that
+// it reads as a number with a fraction, as JSON libraries write it);
+// not-a-number and the infinities, which JSON has no numbers for, are
 // the strings "NaN", "Infinity" and "-Infinity". Strings are byte strings:
 // valid UTF-8 passes through, and any other byte is written as the escaped
 // character of the same number (\u0080 to \u00FF), so the output is always
@@ -37,11 +39,13 @@ class TJsonWriter {
   void Bool(bool Value);
   void Null();
   void Number(float Value);
+  void Number(double Value);
   // Ends the document with a newline and hands everything to the sink.
   void Finish();
 
   // The text a single value would be written as (for tests and messages).
   static std::string FloatText(float Value);
+  static std::string DoubleText(double Value);
   static std::string StringText(std::string_view Text);
 
  private:
