@@ -28,6 +28,8 @@ void glGenTextures(GLsizei Count, GLuint* Names) {
 // No context: callers take a null version for "nothing to draw on".
 const GLubyte* glGetString(GLenum) { return nullptr; }
 void glLightModeli(GLenum, GLint) {}
+void glMultMatrixf(const GLfloat*) {}
+void glViewport(GLint, GLint, GLsizei, GLsizei) {}
 void glLoadIdentity() {}
 void glMaterialf(GLenum, GLenum, GLfloat) {}
 void glMaterialfv(GLenum, GLenum, const GLfloat*) {}
@@ -50,5 +52,7 @@ void glTexParameteri(GLenum, GLenum, GLint) {}
 void glVertex3f(GLfloat, GLfloat, GLfloat) {}
 void glVertexPointer(GLint, GLenum, GLsizei, const GLvoid*) {}
 GLint gluBuild2DMipmaps(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) { return 0; }
+void gluPerspective(GLdouble, GLdouble, GLdouble, GLdouble) {}
+void gluLookAt(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {}
 
 }  // extern "C"
