@@ -87,16 +87,26 @@ std::string TJsonWriter::FloatText(float Value) {
   if (std::isnan(Value)) return "\"NaN\"";
   if (std::isinf(Value)) return Value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
   char text[32];
+#ifdef __cpp_lib_to_chars
   const auto result = std::to_chars(text, text + sizeof text, Value);
   return std::string(text, result.ptr);
+#else
+  // C++ libraries without floating-point to_chars (the browser build's): the
+  // fewest digits that always read back as the same float.
+  return std::string(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%.9g", static_cast<double>(Value))));
+#endif
 }
 
 std::string TJsonWriter::DoubleText(double Value) {
   if (std::isnan(Value)) return "\"NaN\"";
   if (std::isinf(Value)) return Value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
   char text[40];
+#ifdef __cpp_lib_to_chars
   const auto result = std::to_chars(text, text + sizeof text, Value);
   std::string out(text, result.ptr);
+#else
+  std::string out(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%.17g", Value)));
+#endif
   if (out.find_first_of(".e") == std::string::npos) out += ".0";
   return out;
 }
