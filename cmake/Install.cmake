@@ -25,7 +25,7 @@ set(V3DS_HEADERS_gl gl/UglContext.h)
 set(V3DS_HEADERS_textures_core textures/TextureHost.h)
 set(V3DS_HEADERS_textures_gl textures/Textures.h)
 set(V3DS_HEADERS_model_core model/Chunk.h model/ChunkIds.h model/ChunkObserver.h model/Material.h model/Model.h model/Object3D.h
-    model/Recorded.h model/TransformList.h model/Unit3DS.h)
+    model/MaterialExtras.h model/Recorded.h model/SceneRecord.h model/TransformList.h model/Unit3DS.h)
 set(V3DS_HEADERS_scene_core scene/AuthoredScene.h)
 set(V3DS_HEADERS_mapsearch mapsearch/MapSearch.h)
 set(V3DS_HEADERS_v3ds v3ds/include/viewer3ds/v3ds.h v3ds/include/viewer3ds/v3ds.hpp)

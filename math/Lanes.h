@@ -26,8 +26,19 @@ inline TFloat4 SelectFloat4(TInt4 Mask, TFloat4 A, TFloat4 B) {
 
 // On x86-64 a function marked so is compiled once for each vector width the
 // processor may have, and the widest one it has is chosen when the program
-// is loaded. Elsewhere it is compiled once.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__))
+// is loaded. Elsewhere it is compiled once, and so it is under
+// ThreadSanitizer, whose run-time is not up yet when the loader makes that
+// choice (the chooser, instrumented, crashes).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define V3DS_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define V3DS_THREAD_SANITIZER 1
+#endif
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__) && !defined(V3DS_THREAD_SANITIZER) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define V3DS_VECTOR_WIDTHS __attribute__((target_clones("default", "avx2", "avx512f")))
 #else
 #define V3DS_VECTOR_WIDTHS

@@ -34,7 +34,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DV3DS_SANITIZE=ON -DV3DS_WERROR
 cmake --build "$build" -j"$(nproc)"
 
 # Each test gets the leak suppressions for system libraries from CTest itself.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# intercept_tls_get_addr=0: with it, LeakSanitizer in this toolchain can misread the
+# dynamic TLS of libraries Mesa loads and crash at exit (seen with render3ds --fit --authored).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Mesa's software rasteriser, never a GPU driver.
 export LIBGL_ALWAYS_SOFTWARE=1

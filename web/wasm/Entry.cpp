@@ -80,13 +80,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* Folder, const ch
   std::string error;
   bool converted = false;
   try {
-    converted = ConvertModel(ModelName, target, conversion, error) && !conversion.Files.empty();
+    converted = ConvertModel(ModelName, target, conversion, error);
   } catch (const std::bad_alloc&) {
     error = "the model does not fit in the memory the page may take";
   } catch (const std::exception& failure) {
     error = failure.what();
   }
   SetMessageBoxHandler(std::move(previous));
+  if (converted) {
+    std::vector<TGltfFile> files = GltfFiles(conversion.Document);
+    converted = !files.empty();
+    if (converted) last.Glb = std::move(files.front().Bytes);
+  }
   nlohmann::json report = {{"ok", converted},
                            {"error", error},
                            {"messages", messages},
@@ -94,7 +99,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* Folder, const ch
                            {"facesLeftOut", conversion.Report.FacesLeftOut},
                            {"normalsMended", conversion.Report.NormalsMended},
                            {"missing", noting.Missing}};
-  if (converted) last.Glb = std::move(conversion.Files.front().Bytes);
   // Names in 3DS files are bytes of a Windows code page: anything that is no
   // UTF-8 is replaced rather than refused.
   last.Report = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
