@@ -94,6 +94,11 @@ TMatrix4 AffineInverse(const TMatrix4& M) {
     for (int k = 0; k < 3; ++k) t -= inv[r * 3 + k] * M[static_cast<size_t>(12 + k)];
     out[static_cast<size_t>(12 + r)] = static_cast<float>(t);
   }
+  // Axes all but flat have an inverse past what a float holds: taken as no
+  // axes, as flat ones are.
+  for (const float value : out) {
+    if (!std::isfinite(value)) return kIdentity;
+  }
   return out;
 }
 
