@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FileAccess.h"
+#include "MapSearch.h"
 #include "ModelToGltf.h"
 
 namespace {
