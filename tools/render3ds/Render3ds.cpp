@@ -28,10 +28,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "AuthoredScene.h"
+#include "ModelMeshes.h"
 #include "NodeTree.h"
 #include "Placement.h"
 #include "Batch.h"
@@ -171,25 +171,15 @@ struct TPicture {
 // Where the keyframer puts the model's meshes at Frame; objects that only
 // hold a camera or light are left out.
 std::vector<TAuthoredScene::TPlacement> PlacementsAt(const T3DModel& Model, float Frame) {
-  std::vector<keyframer::TMeshAxes> meshes;
-  std::vector<bool> holders;
-  std::unordered_set<std::string> names;
-  for (const TCameraRecord& camera : Model.SceneRecords().Cameras) names.insert(camera.Name);
-  for (const TLightRecord& light : Model.SceneRecords().Lights) names.insert(light.Name);
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
-    const T3DObject& object = *Model.Objects(i);
-    meshes.push_back({object.Name, object.LocalAxes});
-    holders.push_back(object.VertexCount == 0 && names.count(object.Name) != 0);
-  }
-  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes);
+  const keyframer::TModelMeshes meshes = keyframer::MeshesOf(Model);
+  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes.Meshes);
   const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
   std::vector<TAuthoredScene::TPlacement> placements;
-  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(tree, pose, holders)) {
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(tree, pose, meshes.Holders)) {
     placements.push_back({static_cast<size_t>(at.Mesh), at.Matrix});
   }
   return placements;
 }
-
 
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
