@@ -1,58 +1,16 @@
-// The worker's side of load3ds: the WebAssembly converter (createV3dsModule,
-// placed before this text) runs here. Each load gets a fresh folder of the
-// module's in-memory file system holding the model and its maps; JPEG maps
-// are decoded with the browser's decoder first (there is no libjpeg here).
+// The worker's side of load3ds: the WebAssembly reader (createV3dsModule,
+// placed before this text) runs here, started once and kept for every load.
+// The model and its maps are handed to it in its memory, read by the
+// library's memory load (names inside the file reach only the maps given)
+// and written as a .glb; JPEG maps are decoded with the browser's decoder
+// first (there is no libjpeg here).
 'use strict';
 
 let modulePromise = null;
-let loadCount = 0;
 
 function converter() {
   if (modulePromise === null) modulePromise = createV3dsModule();
   return modulePromise;
-}
-
-// A map name as a path below the load's folder: backslashes as slashes, no
-// empty, "." or ".." parts, no drive letter.
-function safeParts(name) {
-  return name.replace(/\\/g, '/').replace(/^[A-Za-z]:/, '').split('/')
-    .filter((part) => part !== '' && part !== '.' && part !== '..');
-}
-
-function writeFile(FS, folder, name, data) {
-  const parts = safeParts(name);
-  if (parts.length === 0) return null;
-  let path = folder;
-  for (const part of parts.slice(0, -1)) {
-    path += '/' + part;
-    if (!FS.analyzePath(path).exists) FS.mkdir(path);
-  }
-  path += '/' + parts[parts.length - 1];
-  putFile(FS, path, data);
-  return path;
-}
-
-// The bytes become the file as they are (they were copied for this worker).
-function putFile(FS, path, data) {
-  const stream = FS.open(path, 'w');
-  try {
-    FS.write(stream, data, 0, data.length, 0, true);
-  } finally {
-    FS.close(stream);
-  }
-}
-
-function removeTree(FS, path) {
-  const { object } = FS.analyzePath(path);
-  if (!object) return;
-  if (FS.isDir(object.mode)) {
-    for (const entry of FS.readdir(path)) {
-      if (entry !== '.' && entry !== '..') removeTree(FS, path + '/' + entry);
-    }
-    FS.rmdir(path);
-  } else {
-    FS.unlink(path);
-  }
 }
 
 function isJpeg(data) {
@@ -79,7 +37,16 @@ async function decodeJpeg(data) {
 
 function copyIn(Module, data) {
   const pointer = Module._malloc(Math.max(data.length, 1));
+  if (pointer === 0) throw new Error('the model does not fit in the memory the page may take');
   Module.HEAPU8.set(data, pointer);
+  return pointer;
+}
+
+function copyString(Module, text) {
+  const size = Module.lengthBytesUTF8(text) + 1;
+  const pointer = Module._malloc(size);
+  if (pointer === 0) throw new Error('the model does not fit in the memory the page may take');
+  Module.stringToUTF8(text, pointer, size);
   return pointer;
 }
 
@@ -109,44 +76,42 @@ async function convert({ name, model, maps }) {
   const begun = performance.now();
   const Module = await converter();
   const ready = performance.now();
-  const FS = Module.FS;
-  const folder = `/load${++loadCount}`;
-  FS.mkdir(folder);
-  const jpegs = [];
+  const held = [];  // what this load put in the module's memory
+  const hold = (pointer) => { held.push(pointer); return pointer; };
   try {
     Module._v3dsweb_clear_jpegs();
+    Module._v3dsweb_clear_maps();
     for (const [mapName, data] of maps) {
-      writeFile(FS, folder, mapName, data);
-      if (isJpeg(data)) jpegs.push(data);
-    }
-    for (const data of jpegs) {
+      Module._v3dsweb_add_map(hold(copyString(Module, mapName)), hold(copyIn(Module, data)), data.length);
+      if (!isJpeg(data)) continue;
       const picture = await decodeJpeg(data);
       if (picture === null) continue;
-      const file = copyIn(Module, data);
-      const pixels = copyIn(Module, picture.pixels);
+      const file = hold(copyIn(Module, data));
+      const pixels = hold(copyIn(Module, picture.pixels));
       Module._v3dsweb_add_jpeg(file, data.length, picture.width, picture.height, pixels);
-      Module._free(file);
-      Module._free(pixels);
     }
-    const modelParts = safeParts(name);
+    const modelParts = name.replace(/\\/g, '/').split('/').filter((part) => part !== '');
     const modelName = modelParts.length > 0 ? modelParts[modelParts.length - 1] : 'model.3ds';
-    putFile(FS, `${folder}/${modelName}`, model);
+    const modelPointer = hold(copyIn(Module, model));
+    const namePointer = hold(copyString(Module, modelName));
     const started = performance.now();
-    const converted = Module.ccall('v3dsweb_convert', 'number', ['string', 'string'], [folder, modelName]) === 1;
+    const converted = Module._v3dsweb_convert(modelPointer, model.length, namePointer) === 1;
     const convertMs = performance.now() - started;
     const report = JSON.parse(Module.UTF8ToString(Module._v3dsweb_report()));
-    const messages = report.messages.concat(report.notes.map((text) => ({ caption: 'glTF', text })));
-    const missing = report.missing.filter((missingName) => missingName !== modelName);
+    const messages = report.messages.map(({ caption, text }) => ({ caption, text }));
     if (!converted) return { error: report.error || 'the file could not be read', messages };
     const size = Module._v3dsweb_glb_size();
     const pointer = Module._v3dsweb_glb();
     const glb = Module.HEAPU8.slice(pointer, pointer + size);
-    const stats = { ...documentStats(glb), convertMs, startMs: ready - begun, prepareMs: started - ready,
-      finishMs: performance.now() - started - convertMs, facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
-    return { result: { glb, messages, stats, missing } };
+    Module._v3dsweb_release();
+    const stats = { ...documentStats(glb), convertMs, loadMs: report.loadMs, gltfMs: report.gltfMs,
+      startMs: ready - begun, prepareMs: started - ready, finishMs: performance.now() - started - convertMs,
+      facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
+    return { result: { glb, messages, stats, missing: report.missing } };
   } finally {
     Module._v3dsweb_clear_jpegs();
-    removeTree(FS, folder);
+    Module._v3dsweb_clear_maps();
+    for (const pointer of held) Module._free(pointer);
   }
 }
 
