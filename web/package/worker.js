@@ -51,9 +51,7 @@ function copyString(Module, text) {
 }
 
 // Figures of the document: what three.js will be given.
-function documentStats(glb) {
-  const view = new DataView(glb.buffer, glb.byteOffset, glb.byteLength);
-  const json = JSON.parse(new TextDecoder().decode(glb.subarray(20, 20 + view.getUint32(12, true))));
+function documentStats(json) {
   let faces = 0;
   let vertices = 0;
   for (const mesh of json.meshes ?? []) {
@@ -72,7 +70,24 @@ function documentStats(glb) {
   };
 }
 
-async function convert({ name, model, maps }) {
+// The .glb in the module's memory, taken out in one copy: whole, or (parts)
+// as its JSON text and one buffer a buffer view, which three.js's GLTFLoader
+// takes as they are instead of cutting them out of the file once more.
+function takeDocument(Module, parts) {
+  const size = Module._v3dsweb_glb_size();
+  const pointer = Module._v3dsweb_glb();
+  const view = new DataView(Module.HEAPU8.buffer, pointer, size);
+  const jsonLength = view.getUint32(12, true);
+  const jsonText = new TextDecoder().decode(Module.HEAPU8.subarray(pointer + 20, pointer + 20 + jsonLength));
+  const json = JSON.parse(jsonText);
+  if (!parts) return { json, out: { glb: Module.HEAPU8.slice(pointer, pointer + size) } };
+  const bin = pointer + 20 + jsonLength + 8;
+  const views = (json.bufferViews ?? []).map(({ byteOffset = 0, byteLength }) =>
+    Module.HEAPU8.slice(bin + byteOffset, bin + byteOffset + byteLength).buffer);
+  return { json, out: { json: jsonText, views } };
+}
+
+async function convert({ name, model, maps, parts }) {
   const begun = performance.now();
   const Module = await converter();
   const ready = performance.now();
@@ -100,14 +115,12 @@ async function convert({ name, model, maps }) {
     const report = JSON.parse(Module.UTF8ToString(Module._v3dsweb_report()));
     const messages = report.messages.map(({ caption, text }) => ({ caption, text }));
     if (!converted) return { error: report.error || 'the file could not be read', messages };
-    const size = Module._v3dsweb_glb_size();
-    const pointer = Module._v3dsweb_glb();
-    const glb = Module.HEAPU8.slice(pointer, pointer + size);
+    const { json, out } = takeDocument(Module, parts);
     Module._v3dsweb_release();
-    const stats = { ...documentStats(glb), convertMs, loadMs: report.loadMs, gltfMs: report.gltfMs,
+    const stats = { ...documentStats(json), convertMs, loadMs: report.loadMs, gltfMs: report.gltfMs,
       startMs: ready - begun, prepareMs: started - ready, finishMs: performance.now() - started - convertMs,
       facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
-    return { result: { glb, messages, stats, missing: report.missing } };
+    return { result: { ...out, messages, stats, missing: report.missing } };
   } finally {
     Module._v3dsweb_clear_jpegs();
     Module._v3dsweb_clear_maps();
@@ -115,12 +128,21 @@ async function convert({ name, model, maps }) {
   }
 }
 
+// What goes back is moved, not copied: the document, and the model's own
+// bytes (their copy is in the module's memory now), which the caller may
+// need again for a second load with the maps it learnt of.
 self.onmessage = async (event) => {
-  const { id } = event.data;
+  const { id, model } = event.data;
   try {
     const answer = await convert(event.data);
-    if (answer.result !== undefined) self.postMessage({ id, result: answer.result }, [answer.result.glb.buffer]);
-    else self.postMessage({ id, error: answer.error, messages: answer.messages });
+    if (answer.result !== undefined) {
+      const { result } = answer;
+      result.model = model;
+      const moved = [model.buffer, ...(result.glb ? [result.glb.buffer] : result.views)];
+      self.postMessage({ id, result }, moved);
+    } else {
+      self.postMessage({ id, error: answer.error, messages: answer.messages });
+    }
   } catch (failure) {
     // The module may be left in any state: the next load starts a new one.
     modulePromise = null;
