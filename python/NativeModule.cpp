@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,73 @@ class TPyScene {
     return materials;
   }
   py::list Messages() const { return MessagesOf(Scene.get()); }
+
+  // The author's scene: nodes, frame range, cameras and lights at the first
+  // frame, colours. Plain values (dicts and tuples); the package names them.
+  py::list Nodes() const {
+    py::list nodes;
+    for (size_t i = 0; i < Scene->node_count; ++i) {
+      const v3ds_node& node = Scene->nodes[i];
+      py::dict values;
+      values["name"] = Text(node.name);
+      values["type"] = NodeTypeName(node.type);
+      values["id"] = node.id;
+      values["instance"] = node.instance != nullptr && node.instance[0] != '\0' ? Text(node.instance) : py::none();
+      values["parent"] = node.parent;
+      values["object"] = node.object;
+      values["pivot"] = Vector(node.pivot);
+      nodes.append(values);
+    }
+    return nodes;
+  }
+  py::list Cameras() const { return CameraList(Scene->cameras, Scene->camera_count); }
+  py::list Lights() const { return LightList(Scene->lights, Scene->light_count); }
+  py::dict Settings() const {
+    py::dict values;
+    values["has_keyframer"] = Scene->has_keyframer != 0;
+    values["frames"] = py::make_tuple(Scene->first_frame, Scene->last_frame);
+    values["ambient"] = Scene->has_ambient != 0 ? py::object(Vector(Scene->ambient)) : py::object(py::none());
+    values["background"] = Scene->has_background != 0 ? py::object(Vector(Scene->background)) : py::object(py::none());
+    values["use_background"] = Scene->use_background != 0;
+    values["master_scale"] = Scene->master_scale;
+    return values;
+  }
+
+  // Everything that moves, at Frame: every node's matrix (N x 4 x 4), what to
+  // draw (objects, nodes and their P x 4 x 4 matrices), cameras and lights.
+  // Each matrix as written on paper, so that m @ (x, y, z, 1) is the point
+  // placed (the library gives them column major).
+  py::dict Pose(float Frame) const {
+    const size_t nodeCount = Scene->node_count;
+    std::vector<float> matrices(nodeCount * 16);
+    std::vector<v3ds_placement> placements;
+    std::vector<v3ds_camera> cameras(Scene->camera_count);
+    std::vector<v3ds_light> lights(Scene->light_count);
+    {
+      py::gil_scoped_release unlocked;
+      v3ds_scene_pose(Scene.get(), Frame, matrices.data());
+      placements.resize(v3ds_scene_placements(Scene.get(), Frame, nullptr, 0));
+      placements.resize(v3ds_scene_placements(Scene.get(), Frame, placements.data(), placements.size()));
+      cameras.resize(v3ds_scene_cameras_at(Scene.get(), Frame, cameras.data(), cameras.size()));
+      lights.resize(v3ds_scene_lights_at(Scene.get(), Frame, lights.data(), lights.size()));
+    }
+    py::array_t<int32_t> objects(static_cast<py::ssize_t>(placements.size()));
+    py::array_t<int32_t> nodes(static_cast<py::ssize_t>(placements.size()));
+    std::vector<float> placed(placements.size() * 16);
+    for (size_t p = 0; p < placements.size(); ++p) {
+      objects.mutable_at(p) = placements[p].object;
+      nodes.mutable_at(p) = placements[p].node;
+      std::copy(placements[p].matrix, placements[p].matrix + 16, placed.begin() + static_cast<std::ptrdiff_t>(p * 16));
+    }
+    py::dict values;
+    values["matrices"] = RowMajor(matrices, nodeCount);
+    values["objects"] = objects;
+    values["nodes"] = nodes;
+    values["placements"] = RowMajor(placed, placements.size());
+    values["cameras"] = CameraList(cameras.data(), cameras.size());
+    values["lights"] = LightList(lights.data(), lights.size());
+    return values;
+  }
   // The glTF files of the scene as convert3ds writes them: [(name, bytes)],
   // one .glb, or a .gltf with its .bin and pictures.
   py::list GltfFiles(const std::string& Stem, bool Binary) const {
@@ -172,6 +240,77 @@ class TPyScene {
       result.append(py::make_tuple(file.Name, py::bytes(reinterpret_cast<const char*>(file.Bytes.data()), file.Bytes.size())));
     }
     return result;
+  }
+
+  static py::tuple Vector(const float (&Values)[3]) { return py::make_tuple(Values[0], Values[1], Values[2]); }
+
+  static const char* NodeTypeName(v3ds_node_type Type) {
+    switch (Type) {
+      case v3ds_node_object: return "object";
+      case v3ds_node_dummy: return "dummy";
+      case v3ds_node_camera: return "camera";
+      case v3ds_node_camera_target: return "camera_target";
+      case v3ds_node_light: return "light";
+      case v3ds_node_light_target: return "light_target";
+      case v3ds_node_spot: return "spot";
+      case v3ds_node_ambient: return "ambient";
+    }
+    return "object";
+  }
+
+  // Count column-major 4 x 4 matrices as a Count x 4 x 4 float32 array whose
+  // [i] is the matrix as written on paper.
+  static py::array_t<float> RowMajor(const std::vector<float>& ColumnMajor, size_t Count) {
+    py::array_t<float> out({Count, size_t{4}, size_t{4}});
+    float* to = out.mutable_data();
+    for (size_t m = 0; m < Count; ++m) {
+      for (size_t row = 0; row < 4; ++row) {
+        for (size_t column = 0; column < 4; ++column) to[m * 16 + row * 4 + column] = ColumnMajor[m * 16 + column * 4 + row];
+      }
+    }
+    return out;
+  }
+
+  static py::list CameraList(const v3ds_camera* Cameras, size_t Count) {
+    py::list cameras;
+    for (size_t i = 0; i < Count; ++i) {
+      const v3ds_camera& camera = Cameras[i];
+      py::dict values;
+      values["name"] = Text(camera.name);
+      values["position"] = Vector(camera.position);
+      values["target"] = Vector(camera.target);
+      values["roll"] = camera.roll;
+      values["lens"] = camera.lens;
+      values["fov"] = camera.fov;
+      values["near"] = camera.has_ranges != 0 ? py::object(py::float_(camera.near_range)) : py::object(py::none());
+      values["far"] = camera.has_ranges != 0 ? py::object(py::float_(camera.far_range)) : py::object(py::none());
+      cameras.append(values);
+    }
+    return cameras;
+  }
+
+  static py::list LightList(const v3ds_light* Lights, size_t Count) {
+    py::list lights;
+    for (size_t i = 0; i < Count; ++i) {
+      const v3ds_light& light = Lights[i];
+      const bool spot = light.spot != 0;
+      py::dict values;
+      values["name"] = Text(light.name);
+      values["spot"] = spot;
+      values["position"] = Vector(light.position);
+      values["color"] = Vector(light.color);
+      values["off"] = light.off != 0;
+      values["multiplier"] = light.multiplier;
+      values["attenuation"] = light.attenuation != 0;
+      values["inner_range"] = light.inner_range;
+      values["outer_range"] = light.outer_range;
+      values["target"] = spot ? py::object(Vector(light.target)) : py::object(py::none());
+      values["hotspot"] = spot ? py::object(py::float_(light.hotspot)) : py::object(py::none());
+      values["falloff"] = spot ? py::object(py::float_(light.falloff)) : py::object(py::none());
+      values["roll"] = spot ? py::object(py::float_(light.roll)) : py::object(py::none());
+      lights.append(values);
+    }
+    return lights;
   }
 
   static py::list MessagesOf(const v3ds_scene* Scene) {
@@ -332,6 +471,11 @@ PYBIND11_MODULE(_native, module) {
       .def_property_readonly("objects", &TPyScene::Objects)
       .def_property_readonly("materials", &TPyScene::Materials)
       .def_property_readonly("messages", &TPyScene::Messages)
+      .def_property_readonly("nodes", &TPyScene::Nodes)
+      .def_property_readonly("cameras", &TPyScene::Cameras)
+      .def_property_readonly("lights", &TPyScene::Lights)
+      .def_property_readonly("settings", &TPyScene::Settings)
+      .def("pose", &TPyScene::Pose, py::arg("frame"))
       .def("gltf_files", &TPyScene::GltfFiles, py::arg("stem"), py::arg("binary"));
 
   module.def("load_file", &LoadFile, py::arg("path"), py::arg("folders"), py::arg("confine"), py::arg("decode_images"));

@@ -20,7 +20,8 @@ import os
 
 from . import _native
 
-__all__ = ["load", "load_bytes", "Scene", "LoadError", "Message", "Object", "Material"]
+__all__ = ["load", "load_bytes", "Scene", "LoadError", "Message", "Object", "Material", "Node", "Camera", "Light",
+           "Pose", "Placement"]
 
 Object = _native.Object
 Material = _native.Material
@@ -28,6 +29,59 @@ Material = _native.Material
 #: One message of a load: kind ("error", "warning" or "info"), the caption
 #: the viewer's box would show, and the whole text.
 Message = namedtuple("Message", "kind caption text")
+
+#: A node of the file's keyframer. `type` is "object", "dummy" ($$$DUMMY,
+#: carries its children), "camera", "camera_target", "light",
+#: "light_target", "spot" or "ambient"; `instance` the instance name or None;
+#: `parent` the index of its parent in scene.nodes (-1 at the root);
+#: `object` the index in scene.objects it draws (-1 for none); `pivot` in the
+#: file's own Z-up axes.
+Node = namedtuple("Node", "name type id instance parent object pivot")
+
+#: A camera: position and target in the scene's Y-up axes, roll (degrees),
+#: lens (millimetres), fov (degrees), near and far ranges (None when the file
+#: gives none).
+Camera = namedtuple("Camera", "name position target roll lens fov near far")
+
+#: A light: position and colour, `spot` with its target, hotspot, falloff and
+#: roll (None for point lights), `off`, multiplier, attenuation and ranges.
+Light = namedtuple("Light", "name spot position color off multiplier attenuation inner_range outer_range target "
+                   "hotspot falloff roll")
+
+#: Where an object is drawn at a frame: `object` (index into scene.objects),
+#: `node` (index into scene.nodes, -1 for an object no node names, drawn as
+#: stored) and `matrix` (4 x 4 float32, m @ (x, y, z, 1) in Y-up axes).
+Placement = namedtuple("Placement", "object node matrix")
+
+
+class Pose:
+    """The scene at one frame (Scene.pose). `matrices` is N x 4 x 4 float32,
+    one matrix a node of scene.nodes: where that node draws its object's
+    positions (m @ (x, y, z, 1), Y up in and out). `placements` lists what
+    to draw, every visible object node and then the objects no node names;
+    `placement_matrices` (P x 4 x 4), `placement_objects` and
+    `placement_nodes` (P int32) hold the same as arrays. `cameras` and
+    `lights` are moved by their nodes."""
+
+    __slots__ = ("frame", "matrices", "placement_objects", "placement_nodes", "placement_matrices", "cameras",
+                 "lights")
+
+    def __init__(self, frame, raw):
+        self.frame = frame
+        self.matrices = raw["matrices"]
+        self.placement_objects = raw["objects"]
+        self.placement_nodes = raw["nodes"]
+        self.placement_matrices = raw["placements"]
+        self.cameras = [Camera(**values) for values in raw["cameras"]]
+        self.lights = [Light(**values) for values in raw["lights"]]
+
+    @property
+    def placements(self):
+        return [Placement(int(o), int(n), m)
+                for o, n, m in zip(self.placement_objects, self.placement_nodes, self.placement_matrices)]
+
+    def __repr__(self):
+        return f"<v3ds.Pose at frame {self.frame}: {len(self.matrices)} nodes, {len(self.placement_objects)} placements>"
 
 
 class LoadError(Exception):
@@ -48,14 +102,18 @@ def _messages(raw):
 
 
 class Scene:
-    """A loaded model: `objects`, `materials`, `messages`, `version`."""
+    """A loaded model: `objects`, `materials`, `messages`, `version`, and the
+    author's scene: `nodes`, `frames`, `cameras`, `lights`, `ambient`,
+    `background`, `master_scale`, and `pose(frame)`."""
 
-    __slots__ = ("_native", "_objects", "_materials", "messages", "source")
+    __slots__ = ("_native", "_objects", "_materials", "_nodes", "_settings", "messages", "source")
 
     def __init__(self, native, source):
         self._native = native
         self._objects = None
         self._materials = None
+        self._nodes = None
+        self._settings = None
         self.messages = _messages(native.messages)
         self.source = source
 
@@ -77,6 +135,61 @@ class Scene:
         if self._materials is None:
             self._materials = self._native.materials
         return self._materials
+
+    @property
+    def nodes(self):
+        """The keyframer's nodes in file order (Node tuples); empty without a keyframer."""
+        if self._nodes is None:
+            self._nodes = [Node(**values) for values in self._native.nodes]
+        return self._nodes
+
+    @property
+    def cameras(self):
+        """The cameras at the first frame (Camera tuples)."""
+        return [Camera(**values) for values in self._native.cameras]
+
+    @property
+    def lights(self):
+        """The lights at the first frame (Light tuples)."""
+        return [Light(**values) for values in self._native.lights]
+
+    def _setting(self, name):
+        if self._settings is None:
+            self._settings = self._native.settings
+        return self._settings[name]
+
+    @property
+    def has_keyframer(self):
+        return self._setting("has_keyframer")
+
+    @property
+    def frames(self):
+        """The animation's (first, last) frame."""
+        return self._setting("frames")
+
+    @property
+    def ambient(self):
+        """The ambient light's colour (r, g, b), or None."""
+        return self._setting("ambient")
+
+    @property
+    def background(self):
+        """The background colour (r, g, b), or None; `use_background` says whether the author showed it."""
+        return self._setting("background")
+
+    @property
+    def use_background(self):
+        return self._setting("use_background")
+
+    @property
+    def master_scale(self):
+        return self._setting("master_scale")
+
+    def pose(self, frame=None):
+        """The scene at `frame` (default: the first frame) as a Pose: every
+        node's matrix, what to draw where, cameras and lights."""
+        frame = self.frames[0] if frame is None else float(frame)
+        return Pose(frame, self._native.pose(frame))
 
     def to_glb(self):
         """The scene as one binary glTF 2.0 file (bytes), as convert3ds writes it."""

@@ -111,16 +111,19 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     if own:
         client = Client(processes=True)
     try:
-        futures = {}
-        for source, target in zip(sources, targets):
-            future = client.submit(_convert_one, source, target, maps, confine, pure=False)
-            futures[future] = source
+        # One message for all the tasks, and results gathered as they end:
+        # with files this small, the round trips per task would cost more
+        # than the conversions.
+        futures = client.map(_convert_one, sources, targets, [maps] * len(sources), [confine] * len(sources),
+                             pure=False) if sources else []
+        source_of = {future.key: source for future, source in zip(futures, sources)}
         report = Report()
-        for future in as_completed(futures):
-            source = futures[future]
-            try:
-                ok, detail = future.result()
-            except Exception as error:  # the task itself failed: a worker lost too often
+        for future, outcome in as_completed(futures, with_results=True, raise_errors=False):
+            source = source_of[future.key]
+            if future.status == "finished":
+                ok, detail = outcome
+            else:  # the task itself failed (a worker lost too often): (type, exception, traceback) or an exception
+                error = outcome[1] if isinstance(outcome, tuple) else outcome
                 ok, detail = False, [f"{type(error).__name__}: {error}"]
             (report.converted.append((source, detail)) if ok else report.failed.append((source, detail)))
             if progress is not None:

@@ -27,6 +27,7 @@ await buildComparisonPage(path.join(work, 'page'), packageDir, nodeModules);
 const { server, origin } = await serve({ '/model/': path.dirname(path.resolve(model)), '/': path.join(work, 'page') });
 const browser = await launch(nodeModules);
 const times = { ours: [], tds: [], wasm: [], native: [] };
+const parts = [];
 try {
   const page = await browser.newPage();
   await page.goto(`${origin}/`, { waitUntil: 'load' });
@@ -40,6 +41,7 @@ try {
       const group = await new (window.ThreeDSLoaderForBench)().parse(await (await fetch(u)).arrayBuffer());
       return group.userData.stats.convertMs;
     }, url);
+    if (run > 0) parts.push(await page.evaluate((u) => window.timeParts(u), url));
     const started = process.hrtime.bigint();
     execFileSync(convert3ds, [model, '-o', path.join(work, 'native.glb')]);
     const native = Number(process.hrtime.bigint() - started) / 1e6;
@@ -59,3 +61,12 @@ console.log(`  to a drawable three.js scene: ThreeDSLoader ${m.ours.toFixed(0)} 
   `ours takes ${(m.ours / m.tds).toFixed(2)}x TDSLoader's time`);
 console.log(`  conversion to .glb: WebAssembly ${m.wasm.toFixed(0)} ms, native convert3ds ${m.native.toFixed(0)} ms ` +
   `(whole process): ${(m.wasm / m.native).toFixed(2)}x the native time`);
+// Where ThreeDSLoader's time goes (medians): the worker's start, copying in,
+// the library's load, the glTF document, copying out; the whole load3ds call
+// seen from the page (with the transfers); three.js's GLTFLoader; the first frame.
+const part = (pick) => median(parts.map(pick)).toFixed(0);
+console.log(`  ThreeDSLoader's parts: load3ds ${part((p) => p.load3ds)} ms (worker start ${part((p) => p.worker.startMs)}, ` +
+  `copy in ${part((p) => p.worker.prepareMs)}, library load ${part((p) => p.worker.loadMs)}, glTF ${part((p) => p.worker.gltfMs)}, ` +
+  `copy out ${part((p) => p.worker.finishMs)}), GLTFLoader.parse ${part((p) => p.gltfLoader)} ms, ` +
+  `first frame ${part((p) => p.firstFrame)} ms`);
+console.log(`  load average ${os.loadavg().map((v) => v.toFixed(2)).join(' ')} (${os.cpus().length} cores)`);

@@ -15,6 +15,7 @@ function summary(group) {
   const faces = {};
   const where = {};
   const angles = [];
+  const maps = {};  // material name: its map's size
   const a = new THREE.Vector3(), b = new THREE.Vector3(), c = new THREE.Vector3(), n = new THREE.Vector3();
   const face = new THREE.Vector3();
   group.traverse((mesh) => {
@@ -29,6 +30,7 @@ function summary(group) {
     for (const range of groups) {
       const material = materials[range.materialIndex ?? 0];
       const key = material?.name || '(none)';
+      if (material?.map?.image) maps[key] = `${material.map.image.width}x${material.map.image.height}`;
       const end = Math.min(range.start + range.count, count);
       faces[key] = (faces[key] ?? 0) + Math.floor((end - range.start) / 3);
       where[key] ??= [];
@@ -51,7 +53,7 @@ function summary(group) {
   });
   angles.sort((x, y) => x - y);
   for (const list of Object.values(where)) list.sort((x, y) => x - y);
-  return { faces, where, angles };
+  return { faces, where, angles, maps };
 }
 
 window.ThreeDSLoaderForBench = ThreeDSLoader;
@@ -95,14 +97,14 @@ window.timeParts = async (modelUrl) => {
   const { load3ds } = await import('viewer3ds-web');
   const bytes = await (await fetch(modelUrl)).arrayBuffer();
   const t0 = performance.now();
-  const result = await load3ds(bytes);
+  const result = await load3ds(bytes, { transfer: true, parts: true });
   const t1 = performance.now();
-  const gltf = await new GLTFLoader().parseAsync(result.glb.buffer, '');
+  const group = await new ThreeDSLoader().groupFrom(result);
   const t2 = performance.now();
   const renderer = new THREE.WebGLRenderer();
   renderer.setSize(64, 64);
   const scene = new THREE.Scene();
-  scene.add(gltf.scene);
+  scene.add(group);
   renderer.render(scene, new THREE.PerspectiveCamera(45, 1, 0.1, 1e6));
   renderer.getContext().finish();
   const t3 = performance.now();

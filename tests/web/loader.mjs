@@ -50,6 +50,7 @@ const { server, origin } = await serve({ '/models/': realFiles, '/fixture/': pat
   '/glb/': path.join(work, 'glb'), '/': path.join(work, 'page') });
 const browser = await launch(nodeModules);
 const record = [];
+let mapped = 0;  // materials with a map shown, over all files
 try {
   const page = await browser.newPage();
   await page.goto(`${origin}/`, { waitUntil: 'load' });
@@ -65,6 +66,13 @@ try {
       `${name}: ours has the library's faces per material ${JSON.stringify(result.ours.faces ?? result.ours.error)}`);
     check(!result.ours.error && same(result.ours.angles, result.library.angles),
       `${name}: ours has the library's smoothing normals (${result.ours.angles?.length ?? 0} corners)`);
+    // Every map the native converter's .glb shows, at its size; the library
+    // also decodes PNG maps (by their content), which the converter leaves out.
+    const mapsShown = !result.ours.error &&
+      Object.entries(result.library.maps).every(([material, size]) => result.ours.maps[material] === size);
+    check(mapsShown, `${name}: ours shows the converter's maps ${JSON.stringify(result.ours.maps ?? {})} ` +
+      `(converter ${JSON.stringify(result.library.maps ?? {})})`);
+    if (!result.ours.error) mapped += Object.keys(result.ours.maps).length;
     // Where TDSLoader differs.
     const notes = [];
     if (result.tds.error) {
@@ -94,4 +102,5 @@ console.log('Where three.js\'s TDSLoader differs from the library:');
 for (const { file, tdsLoader } of record) console.log(`  ${file}: ${[].concat(tdsLoader).join('; ')}`);
 await writeFile(path.join(work, 'tdsloader-differences.json'), JSON.stringify(record, null, 2));
 check(record.length >= 2, `${record.length} files compared`);
+check(mapped >= 2, `${mapped} materials show a map`);
 done();

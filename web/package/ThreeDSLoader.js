@@ -42,9 +42,11 @@ export class ThreeDSLoader extends Loader {
       try {
         const name = decodeURIComponent(url.split('/').pop().split(/[?#]/)[0]) || 'model.3ds';
         // First without maps, to learn which the file names; then with them.
-        const first = await load3ds(buffer, { name, timeout: this.timeout });
+        // The fetched bytes are ours to move to the worker, which gives them back.
+        const options = { name, timeout: this.timeout, transfer: true, parts: true };
+        const first = await load3ds(buffer, options);
         const maps = await this.fetchMaps(base, first.missing);
-        const result = maps.size === 0 ? first : await load3ds(buffer, { name, maps, timeout: this.timeout });
+        const result = maps.size === 0 ? first : await load3ds(first.model, { ...options, maps });
         onLoad(await this.groupFrom(result));
       } catch (error) {
         fail(error);
@@ -61,8 +63,11 @@ export class ThreeDSLoader extends Loader {
     await Promise.all(names.map(async (name) => {
       const relative = relativeMapUrl(name);
       if (relative === null) return;
-      // As named, then in lower case (servers are seldom blind to case).
-      for (const candidate of new Set([relative, relative.toLowerCase()])) {
+      // As named, in lower case, with its extension in lower case, in upper
+      // case: servers are seldom blind to case, and files made on Windows
+      // name their maps in any case.
+      const lowerExtension = relative.replace(/\.[^./]*$/, (extension) => extension.toLowerCase());
+      for (const candidate of new Set([relative, relative.toLowerCase(), lowerExtension, relative.toUpperCase()])) {
         try {
           const response = await fetch(base + candidate, { credentials: this.withCredentials ? 'include' : 'same-origin' });
           if (response.ok) {
@@ -78,18 +83,27 @@ export class ThreeDSLoader extends Loader {
   }
 
   // data: the .3ds file's bytes; maps: names to bytes, as load3ds takes them.
+  // The bytes move to the worker rather than being copied: an ArrayBuffer
+  // given here is detached afterwards (parse(buffer.slice(0)) keeps it).
   // Resolves to a THREE.Group; its userData holds the messages and figures.
   async parse(data, maps = {}) {
-    return this.groupFrom(await load3ds(data, { maps, timeout: this.timeout }));
+    return this.groupFrom(await load3ds(data, { maps, timeout: this.timeout, transfer: true, parts: true }));
   }
 
+  // The document goes to GLTFLoader already parsed, with each buffer view in
+  // a buffer of its own: GLTFLoader would otherwise copy the binary chunk out
+  // of the file and each view out of that (three copies of a large model).
   async groupFrom(result) {
-    const gltf = await new GLTFLoader(this.manager).parseAsync(result.glb.buffer.slice(
-      result.glb.byteOffset, result.glb.byteOffset + result.glb.byteLength), '');
+    const views = result.views;
+    const loader = new GLTFLoader(this.manager);
+    loader.register(() => ({
+      name: 'viewer3ds_buffer_views',
+      loadBufferView: (index) => (views[index] !== undefined ? Promise.resolve(views[index]) : null),
+    }));
+    const gltf = await loader.parseAsync(JSON.parse(result.json), '');
     const group = gltf.scene;
     group.userData.messages = result.messages;
     group.userData.stats = result.stats;
-    group.userData.glb = result.glb;
     return group;
   }
 }

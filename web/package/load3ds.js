@@ -58,6 +58,17 @@ function asBytes(data) {
   throw new TypeError('bytes must be a Uint8Array or an ArrayBuffer');
 }
 
+// The bytes themselves where they fill their own buffer, which then moves to
+// the worker (detached here); a copy otherwise.
+function movable(data) {
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  if (ArrayBuffer.isView(data) && data.byteOffset === 0 && data.byteLength === data.buffer.byteLength &&
+      data.buffer instanceof ArrayBuffer) {
+    return new Uint8Array(data.buffer);
+  }
+  return asBytes(data);
+}
+
 /**
  * bytes: the .3ds file (Uint8Array or ArrayBuffer).
  * options.maps: names to bytes (a Map or a plain object), the names as the
@@ -66,13 +77,18 @@ function asBytes(data) {
  *   Nothing outside these is ever opened.
  * options.name: the file's name, for messages (default "model.3ds").
  * options.timeout: milliseconds after which the load is given up (0: never).
+ * options.transfer: hand the bytes' buffer to the worker instead of a copy
+ *   of it (it is detached here; the result's model holds the bytes again).
+ * options.parts: the document as its JSON text and one ArrayBuffer a buffer
+ *   view (json, views) in place of the .glb, for GLTFLoader (ThreeDSLoader).
  * Resolves to { glb: Uint8Array, messages: [{ caption, text }], stats,
- * missing: [map names the file asked for and maps did not hold] }; rejects
- * with an Error (and its .messages) when the bytes are no 3DS file.
+ * missing: [map names the file asked for and maps did not hold], model: the
+ * .3ds bytes }; rejects with an Error (and its .messages) when the bytes are
+ * no 3DS file.
  */
 export function load3ds(bytes, options = {}) {
-  const { maps = {}, name = 'model.3ds', timeout = 0 } = options;
-  const model = asBytes(bytes);
+  const { maps = {}, name = 'model.3ds', timeout = 0, transfer = false, parts = false } = options;
+  const model = transfer ? movable(bytes) : asBytes(bytes);
   const entries = maps instanceof Map ? [...maps.entries()] : Object.entries(maps);
   const mapList = entries.map(([mapName, data]) => [String(mapName), asBytes(data)]);
   if (worker === null) startWorker();
@@ -88,7 +104,7 @@ export function load3ds(bytes, options = {}) {
       }, timeout);
     }
     pending.set(id, job);
-    worker.postMessage({ id, name, model, maps: mapList },
+    worker.postMessage({ id, name, model, maps: mapList, parts },
       [model.buffer, ...mapList.map(([, data]) => data.buffer)]);
   });
 }

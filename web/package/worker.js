@@ -1,58 +1,16 @@
-// The worker's side of load3ds: the WebAssembly converter (createV3dsModule,
-// placed before this text) runs here. Each load gets a fresh folder of the
-// module's in-memory file system holding the model and its maps; JPEG maps
-// are decoded with the browser's decoder first (there is no libjpeg here).
+// The worker's side of load3ds: the WebAssembly reader (createV3dsModule,
+// placed before this text) runs here, started once and kept for every load.
+// The model and its maps are handed to it in its memory, read by the
+// library's memory load (names inside the file reach only the maps given)
+// and written as a .glb; JPEG maps are decoded with the browser's decoder
+// first (there is no libjpeg here).
 'use strict';
 
 let modulePromise = null;
-let loadCount = 0;
 
 function converter() {
   if (modulePromise === null) modulePromise = createV3dsModule();
   return modulePromise;
-}
-
-// A map name as a path below the load's folder: backslashes as slashes, no
-// empty, "." or ".." parts, no drive letter.
-function safeParts(name) {
-  return name.replace(/\\/g, '/').replace(/^[A-Za-z]:/, '').split('/')
-    .filter((part) => part !== '' && part !== '.' && part !== '..');
-}
-
-function writeFile(FS, folder, name, data) {
-  const parts = safeParts(name);
-  if (parts.length === 0) return null;
-  let path = folder;
-  for (const part of parts.slice(0, -1)) {
-    path += '/' + part;
-    if (!FS.analyzePath(path).exists) FS.mkdir(path);
-  }
-  path += '/' + parts[parts.length - 1];
-  putFile(FS, path, data);
-  return path;
-}
-
-// The bytes become the file as they are (they were copied for this worker).
-function putFile(FS, path, data) {
-  const stream = FS.open(path, 'w');
-  try {
-    FS.write(stream, data, 0, data.length, 0, true);
-  } finally {
-    FS.close(stream);
-  }
-}
-
-function removeTree(FS, path) {
-  const { object } = FS.analyzePath(path);
-  if (!object) return;
-  if (FS.isDir(object.mode)) {
-    for (const entry of FS.readdir(path)) {
-      if (entry !== '.' && entry !== '..') removeTree(FS, path + '/' + entry);
-    }
-    FS.rmdir(path);
-  } else {
-    FS.unlink(path);
-  }
 }
 
 function isJpeg(data) {
@@ -79,14 +37,21 @@ async function decodeJpeg(data) {
 
 function copyIn(Module, data) {
   const pointer = Module._malloc(Math.max(data.length, 1));
+  if (pointer === 0) throw new Error('the model does not fit in the memory the page may take');
   Module.HEAPU8.set(data, pointer);
   return pointer;
 }
 
+function copyString(Module, text) {
+  const size = Module.lengthBytesUTF8(text) + 1;
+  const pointer = Module._malloc(size);
+  if (pointer === 0) throw new Error('the model does not fit in the memory the page may take');
+  Module.stringToUTF8(text, pointer, size);
+  return pointer;
+}
+
 // Figures of the document: what three.js will be given.
-function documentStats(glb) {
-  const view = new DataView(glb.buffer, glb.byteOffset, glb.byteLength);
-  const json = JSON.parse(new TextDecoder().decode(glb.subarray(20, 20 + view.getUint32(12, true))));
+function documentStats(json) {
   let faces = 0;
   let vertices = 0;
   for (const mesh of json.meshes ?? []) {
@@ -105,57 +70,79 @@ function documentStats(glb) {
   };
 }
 
-async function convert({ name, model, maps }) {
+// The .glb in the module's memory, taken out in one copy: whole, or (parts)
+// as its JSON text and one buffer a buffer view, which three.js's GLTFLoader
+// takes as they are instead of cutting them out of the file once more.
+function takeDocument(Module, parts) {
+  const size = Module._v3dsweb_glb_size();
+  const pointer = Module._v3dsweb_glb();
+  const view = new DataView(Module.HEAPU8.buffer, pointer, size);
+  const jsonLength = view.getUint32(12, true);
+  const jsonText = new TextDecoder().decode(Module.HEAPU8.subarray(pointer + 20, pointer + 20 + jsonLength));
+  const json = JSON.parse(jsonText);
+  if (!parts) return { json, out: { glb: Module.HEAPU8.slice(pointer, pointer + size) } };
+  const bin = pointer + 20 + jsonLength + 8;
+  const views = (json.bufferViews ?? []).map(({ byteOffset = 0, byteLength }) =>
+    Module.HEAPU8.slice(bin + byteOffset, bin + byteOffset + byteLength).buffer);
+  return { json, out: { json: jsonText, views } };
+}
+
+async function convert({ name, model, maps, parts }) {
   const begun = performance.now();
   const Module = await converter();
   const ready = performance.now();
-  const FS = Module.FS;
-  const folder = `/load${++loadCount}`;
-  FS.mkdir(folder);
-  const jpegs = [];
+  const held = [];  // what this load put in the module's memory
+  const hold = (pointer) => { held.push(pointer); return pointer; };
   try {
     Module._v3dsweb_clear_jpegs();
+    Module._v3dsweb_clear_maps();
     for (const [mapName, data] of maps) {
-      writeFile(FS, folder, mapName, data);
-      if (isJpeg(data)) jpegs.push(data);
-    }
-    for (const data of jpegs) {
+      Module._v3dsweb_add_map(hold(copyString(Module, mapName)), hold(copyIn(Module, data)), data.length);
+      if (!isJpeg(data)) continue;
       const picture = await decodeJpeg(data);
       if (picture === null) continue;
-      const file = copyIn(Module, data);
-      const pixels = copyIn(Module, picture.pixels);
+      const file = hold(copyIn(Module, data));
+      const pixels = hold(copyIn(Module, picture.pixels));
       Module._v3dsweb_add_jpeg(file, data.length, picture.width, picture.height, pixels);
-      Module._free(file);
-      Module._free(pixels);
     }
-    const modelParts = safeParts(name);
+    const modelParts = name.replace(/\\/g, '/').split('/').filter((part) => part !== '');
     const modelName = modelParts.length > 0 ? modelParts[modelParts.length - 1] : 'model.3ds';
-    putFile(FS, `${folder}/${modelName}`, model);
+    const modelPointer = hold(copyIn(Module, model));
+    const namePointer = hold(copyString(Module, modelName));
     const started = performance.now();
-    const converted = Module.ccall('v3dsweb_convert', 'number', ['string', 'string'], [folder, modelName]) === 1;
+    const converted = Module._v3dsweb_convert(modelPointer, model.length, namePointer) === 1;
     const convertMs = performance.now() - started;
     const report = JSON.parse(Module.UTF8ToString(Module._v3dsweb_report()));
-    const messages = report.messages.concat(report.notes.map((text) => ({ caption: 'glTF', text })));
-    const missing = report.missing.filter((missingName) => missingName !== modelName);
+    const messages = report.messages.map(({ caption, text }) => ({ caption, text }));
     if (!converted) return { error: report.error || 'the file could not be read', messages };
-    const size = Module._v3dsweb_glb_size();
-    const pointer = Module._v3dsweb_glb();
-    const glb = Module.HEAPU8.slice(pointer, pointer + size);
-    const stats = { ...documentStats(glb), convertMs, startMs: ready - begun, prepareMs: started - ready,
-      finishMs: performance.now() - started - convertMs, facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
-    return { result: { glb, messages, stats, missing } };
+    const { json, out } = takeDocument(Module, parts);
+    Module._v3dsweb_release();
+    const stats = { ...documentStats(json), convertMs, loadMs: report.loadMs, gltfMs: report.gltfMs,
+      startMs: ready - begun, prepareMs: started - ready, finishMs: performance.now() - started - convertMs,
+      facesLeftOut: report.facesLeftOut, normalsMended: report.normalsMended };
+    return { result: { ...out, messages, stats, missing: report.missing } };
   } finally {
     Module._v3dsweb_clear_jpegs();
-    removeTree(FS, folder);
+    Module._v3dsweb_clear_maps();
+    for (const pointer of held) Module._free(pointer);
   }
 }
 
+// What goes back is moved, not copied: the document, and the model's own
+// bytes (their copy is in the module's memory now), which the caller may
+// need again for a second load with the maps it learnt of.
 self.onmessage = async (event) => {
-  const { id } = event.data;
+  const { id, model } = event.data;
   try {
     const answer = await convert(event.data);
-    if (answer.result !== undefined) self.postMessage({ id, result: answer.result }, [answer.result.glb.buffer]);
-    else self.postMessage({ id, error: answer.error, messages: answer.messages });
+    if (answer.result !== undefined) {
+      const { result } = answer;
+      result.model = model;
+      const moved = [model.buffer, ...(result.glb ? [result.glb.buffer] : result.views)];
+      self.postMessage({ id, result }, moved);
+    } else {
+      self.postMessage({ id, error: answer.error, messages: answer.messages });
+    }
   } catch (failure) {
     // The module may be left in any state: the next load starts a new one.
     modulePromise = null;

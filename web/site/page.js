@@ -115,12 +115,13 @@ function byBaseName(missing, maps) {
 async function readModel(entry) {
   const bytes = new Uint8Array(await entry.file.arrayBuffer());
   const maps = await mapsFor(entry.path);
-  const options = { maps, name: entry.path.split('/').pop(), timeout: kTimeout };
+  // The bytes move to the worker and come back with the result.
+  const options = { maps, name: entry.path.split('/').pop(), timeout: kTimeout, transfer: true };
   let result = await load3ds(bytes, options);
   const extra = byBaseName(result.missing, maps);
-  if (extra.size > 0) result = await load3ds(bytes, { ...options, maps: new Map([...maps, ...extra]) });
-  const gltf = await new GLTFLoader().parseAsync(result.glb.buffer.slice(result.glb.byteOffset,
-    result.glb.byteOffset + result.glb.byteLength), '');
+  if (extra.size > 0) result = await load3ds(result.model, { ...options, maps: new Map([...maps, ...extra]) });
+  // The .glb fills a buffer of its own, which GLTFLoader only reads.
+  const gltf = await new GLTFLoader().parseAsync(result.glb.buffer, '');
   // A file with nothing to draw gives a document without a scene.
   const group = gltf.scene ?? new THREE.Group();
   if (result.stats.faces === 0) {

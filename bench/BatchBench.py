@@ -1,0 +1,85 @@
+"""v3ds.batch.convert of 200 files on a LocalCluster of two worker
+processes against one (one thread each), in alternating turns: files per
+second for each, the median of the turns' ratios, and the load average
+before and after. The files are the real files of assimp-testmodels and
+s3d-data that hold something to draw, copied under 200 names beside the
+maps of their folders. Run it on an otherwise idle machine: with the cores
+busy, a second worker has nothing to gain.
+
+Usage: PYTHONPATH=<build>/python python3 bench/BatchBench.py [TURNS]
+(scripts/bench-batch.sh builds the module in Release and runs it.)
+"""
+
+import glob
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+
+import v3ds
+import v3ds.batch
+
+
+def load_average():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+def batch_inputs(folder, count=200):
+    files = sorted(glob.glob("/usr/share/assimp/models/3DS/*.3[dD][sS]") + glob.glob("/usr/share/s3d/objs/*.3[dD][sS]"))
+    drawable = [f for f in files if any(len(o.indices) for o in v3ds.load(f).objects)]
+    if not drawable:
+        raise SystemExit("no real files to convert (install assimp-testmodels and s3d-data)")
+    # Each file with the maps of its folder: the copies keep their folders.
+    for source in {os.path.dirname(f) for f in drawable}:
+        shutil.copytree(source, os.path.join(folder, "maps", os.path.basename(source)), dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("*.3ds", "*.3DS"))
+    paths = []
+    for i in range(count):
+        source = drawable[i % len(drawable)]
+        target = os.path.join(folder, "maps", os.path.basename(os.path.dirname(source)),
+                              f"{i:03d}_{os.path.basename(source)}")
+        shutil.copyfile(source, target)
+        paths.append(target)
+    return paths
+
+
+def warm_worker():
+    import v3ds.batch  # noqa: F401  (the module loaded before the clock starts)
+
+
+def convert_on(workers, paths, out):
+    """One cluster at a time, its workers started and warmed before the timed
+    call: the figure is the conversion, not the cluster's start."""
+    from distributed import Client, LocalCluster
+
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as client:
+            client.run(warm_worker)
+            report = v3ds.batch.convert(paths, out, client=client)
+    if report.failed:
+        raise SystemExit(str(report))
+    shutil.rmtree(out)
+    return len(report.converted) / report.seconds
+
+
+def bench_batch(turns=3):
+    print(f"v3ds.batch.convert: {os.cpu_count()} cores, load average {load_average()} (1, 5, 15 min)")
+    with tempfile.TemporaryDirectory() as folder:
+        paths = batch_inputs(folder)
+        rates = {1: [], 2: []}
+        for turn in range(turns):
+            for workers in ((1, 2) if turn % 2 == 0 else (2, 1)):
+                rates[workers].append(convert_on(workers, paths, os.path.join(folder, f"out-{workers}-{turn}")))
+        ratios = [two / one for one, two in zip(rates[1], rates[2])]
+        print(f"v3ds.batch.convert of {len(paths)} files, {turns} turns each (median):")
+        print(f"  1 worker   {statistics.median(rates[1]):7.1f} files/s")
+        print(f"  2 workers  {statistics.median(rates[2]):7.1f} files/s   ratio {statistics.median(ratios):.2f}x "
+              f"(turns: {', '.join(f'{r:.2f}' for r in ratios)})")
+    print(f"load average after: {load_average()}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and not sys.argv[1].isdigit()):
+        raise SystemExit(__doc__)
+    bench_batch(int(sys.argv[1]) if len(sys.argv) == 2 else 3)
