@@ -4,6 +4,7 @@
 #include "CornerVertices.h"
 
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -77,6 +78,7 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
     Object.SplitFrom.reserve(most - vertexCount);
     Next.reserve(most);
     Next.assign(vertexCount, kUnclaimed);
+    PlacedCount.assign(vertexCount, 0);
     PlaceBitsAround();
   }
 }
@@ -120,6 +122,7 @@ void TCornerVertices::FindMixed(const T3DObject& Source) {
 void TCornerVertices::SumBitsAround(const T3DObject& Source) {
   const size_t faceCount = Source.Faces.size();
   FirstBits.assign(MixedCount, kEnd);
+  SetCount.assign(MixedCount, 0);
   for (size_t f = 0; f < faceCount; ++f) {
     const TFace3& face = Faces[f];
     const uint32_t mask = Masks[f];
@@ -136,12 +139,18 @@ void TCornerVertices::SumBitsAround(const T3DObject& Source) {
     for (int i = 0; i < n; ++i) {
       if (!IsMixed(named[i])) continue;
       const uint32_t m = MixedNumber[named[i]];
-      uint32_t at = FirstBits[m];
-      while (at != kEnd && BitsAround[at].Mask != mask) at = BitsAround[at].Next;
+      uint32_t at = FindSet(m, mask);
       if (at == kEnd) {
         at = static_cast<uint32_t>(BitsAround.size());
         BitsAround.push_back({mask, 0, TVec3f{}, FirstBits[m], kEnd});
         FirstBits[m] = at;
+        if (++SetCount[m] == kShortList + 1) {
+          for (uint32_t set = at; set != kEnd; set = BitsAround[set].Next) {
+            SetIndex.emplace(uint64_t{m} << 32 | BitsAround[set].Mask, set);
+          }
+        } else if (SetCount[m] > kShortList) {
+          SetIndex.emplace(uint64_t{m} << 32 | mask, at);
+        }
       }
       TBitsAround& bits = BitsAround[at];
       TVec3f sum;
@@ -157,6 +166,10 @@ void TCornerVertices::SumBitsAround(const T3DObject& Source) {
 // Each set's normal is made once, and sets with equal normals share a vertex.
 void TCornerVertices::PlaceBitsAround() {
   for (uint32_t m = 0; m < MixedCount; ++m) {
+    if (SetCount[m] > kFewSets) {
+      PlaceManySets(m);
+      continue;
+    }
     for (uint32_t at = FirstBits[m]; at != kEnd; at = BitsAround[at].Next) {
       const uint32_t mask = BitsAround[at].Mask;
       TVec3f sum{};
@@ -171,6 +184,73 @@ void TCornerVertices::PlaceBitsAround() {
       }
       BitsAround[at].Vertex = Place(MixedVertex[m], Normalised(sum, count));
     }
+  }
+}
+
+// Where many sets meet, summing every set that shares a bit for each set
+// costs the square of their number (65535 faces with a mask each around one
+// vertex took minutes). Which sets share no bit with a set is found a word
+// of 64 sets at a time from per-bit sets (it is rare with many masks), and
+// the sum is the total less those, or the sum of the others when fewer, in
+// double precision and rounded once. The exact order of float additions
+// cannot be kept without the square cost, so only these vertices round
+// differently from a set-by-set sum.
+void TCornerVertices::PlaceManySets(uint32_t M) {
+  std::vector<uint32_t> sets;
+  sets.reserve(SetCount[M]);
+  for (uint32_t at = FirstBits[M]; at != kEnd; at = BitsAround[at].Next) sets.push_back(at);
+  const size_t count = sets.size();
+  const size_t words = (count + 63) / 64;
+  // without[b * words + w]: the sets among sets[64w, 64w + 64) lacking bit b.
+  std::vector<uint64_t> without(32 * words, 0);
+  double total[3] = {0, 0, 0};
+  int64_t totalCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TBitsAround& bits = BitsAround[sets[i]];
+    for (uint32_t b = 0; b < 32; ++b) {
+      if ((bits.Mask >> b & 1u) == 0) without[b * words + i / 64] |= uint64_t{1} << (i % 64);
+    }
+    total[0] += bits.Sum.X;
+    total[1] += bits.Sum.Y;
+    total[2] += bits.Sum.Z;
+    totalCount += bits.Count;
+  }
+  // Subtracting from a total that is not finite would lose finite sums.
+  const bool finiteTotal = std::isfinite(total[0]) && std::isfinite(total[1]) && std::isfinite(total[2]);
+  std::vector<uint64_t> apart(words);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t bitList[32];
+    int bitCount = 0;
+    for (uint32_t rest = BitsAround[sets[i]].Mask; rest != 0; rest &= rest - 1) bitList[bitCount++] = std::countr_zero(rest);
+    size_t apartCount = 0;
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t word = ~uint64_t{0};
+      for (int b = 0; b < bitCount && word != 0; ++b) word &= without[bitList[b] * words + w];
+      apart[w] = word;
+      apartCount += static_cast<size_t>(std::popcount(word));
+    }
+    const bool subtract = finiteTotal && apartCount <= count / 2;
+    double sum[3] = {0, 0, 0};
+    int64_t sumCount = 0;
+    for (size_t w = 0; w < words; ++w) {
+      const uint64_t valid = w + 1 < words || count % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (count % 64)) - 1;
+      for (uint64_t take = subtract ? apart[w] : ~apart[w] & valid; take != 0; take &= take - 1) {
+        const TBitsAround& bits = BitsAround[sets[w * 64 + std::countr_zero(take)]];
+        sum[0] += bits.Sum.X;
+        sum[1] += bits.Sum.Y;
+        sum[2] += bits.Sum.Z;
+        sumCount += bits.Count;
+      }
+    }
+    if (subtract) {
+      for (int c = 0; c < 3; ++c) sum[c] = total[c] - sum[c];
+      sumCount = totalCount - sumCount;
+    }
+    const double divisor = -static_cast<double>(sumCount);
+    TVec3f normal{static_cast<float>(sum[0] / divisor), static_cast<float>(sum[1] / divisor),
+                  static_cast<float>(sum[2] / divisor)};
+    VecNormalize(normal);
+    BitsAround[sets[i]].Vertex = Place(MixedVertex[M], normal);
   }
 }
 
@@ -216,11 +296,26 @@ void TCornerVertices::SplitFace(size_t F, uint32_t* Out) {
   }
 }
 
-uint32_t TCornerVertices::MixedCorner(uint32_t V, uint32_t Mask) const {
-  for (uint32_t at = FirstBits[MixedNumber[V]]; at != kEnd; at = BitsAround[at].Next) {
-    if (BitsAround[at].Mask == Mask) return BitsAround[at].Vertex;
+uint32_t TCornerVertices::FindSet(uint32_t M, uint32_t Mask) const {
+  if (SetCount[M] > kShortList) {
+    const auto found = SetIndex.find(uint64_t{M} << 32 | Mask);
+    return found == SetIndex.end() ? kEnd : found->second;
   }
-  return V;  // not reached: every drawn face's bits were summed at its mixed vertices
+  uint32_t at = FirstBits[M];
+  while (at != kEnd && BitsAround[at].Mask != Mask) at = BitsAround[at].Next;
+  return at;
+}
+
+uint32_t TCornerVertices::MixedCorner(uint32_t V, uint32_t Mask) const {
+  const uint32_t at = FindSet(MixedNumber[V], Mask);
+  // kEnd is not reached: every drawn face's bits were summed at its mixed vertices.
+  return at == kEnd ? V : BitsAround[at].Vertex;
+}
+
+size_t TCornerVertices::TPlacedHash::operator()(const TPlacedKey& K) const {
+  uint64_t h = (uint64_t{K.V} << 32 | K.X) * 0x9E3779B97F4A7C15ull;
+  h ^= (uint64_t{K.Y} << 32 | K.Z) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 // The drawing vertex of vertex V with Normal: V's own slot for the first
@@ -229,10 +324,19 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   if (Next[V] == kUnclaimed) {
     Next[V] = kEnd;
     Object.Normals[V] = Normal;
+    PlacedCount[V] = 1;
     return V;
   }
-  for (uint32_t at = V; at != kEnd; at = Next[at]) {
-    if (SameBits(Object.Normals[at], Normal)) return at;
+  const auto key = [V](const TVec3f& N) {
+    return TPlacedKey{V, std::bit_cast<uint32_t>(N.X), std::bit_cast<uint32_t>(N.Y), std::bit_cast<uint32_t>(N.Z)};
+  };
+  if (PlacedCount[V] > kShortList) {
+    const auto found = PlacedIndex.find(key(Normal));
+    if (found != PlacedIndex.end()) return found->second;
+  } else {
+    for (uint32_t at = V; at != kEnd; at = Next[at]) {
+      if (SameBits(Object.Normals[at], Normal)) return at;
+    }
   }
   const auto added = static_cast<uint32_t>(Object.Positions.size());
   // Copied before the arrays grow: a reference into them would not survive it.
@@ -244,5 +348,10 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   Object.SplitFrom.push_back(V);
   Next.push_back(Next[V]);
   Next[V] = added;
+  if (++PlacedCount[V] == kShortList + 1) {
+    for (uint32_t at = V; at != kEnd; at = Next[at]) PlacedIndex.emplace(key(Object.Normals[at]), at);
+  } else if (PlacedCount[V] > kShortList) {
+    PlacedIndex.emplace(key(Normal), added);
+  }
   return added;
 }
