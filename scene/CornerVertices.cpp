@@ -3,6 +3,7 @@
 // before any face asks for its corners.
 #include "CornerVertices.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -187,14 +188,16 @@ void TCornerVertices::PlaceBitsAround() {
   }
 }
 
-// Where many sets meet, summing every set that shares a bit for each set
+// Where many sets meet, summing every set that shares a bit with each set
 // costs the square of their number (65535 faces with a mask each around one
-// vertex took minutes). Which sets share no bit with a set is found a word
-// of 64 sets at a time from per-bit sets (it is rare with many masks), and
-// the sum is the total less those, or the sum of the others when fewer, in
-// double precision and rounded once. The exact order of float additions
-// cannot be kept without the square cost, so only these vertices round
-// differently from a set-by-set sum.
+// vertex took minutes), so the sum is taken as the total less the sets that
+// share no bit with it, which are few when masks are many. Those are found
+// through buckets keyed by the bits most sets have (a set sharing no bit has
+// a key inside the complement's key), or, when the complement's key has too
+// many subsets, 64 sets at a time from per-bit sets. The sums are in double
+// precision, rounded once: the exact order of the float additions cannot be
+// kept without the square cost, so only these vertices round differently
+// from a set-by-set sum.
 void TCornerVertices::PlaceManySets(uint32_t M) {
   std::vector<uint32_t> sets;
   sets.reserve(SetCount[M]);
@@ -203,48 +206,93 @@ void TCornerVertices::PlaceManySets(uint32_t M) {
   const size_t words = (count + 63) / 64;
   // without[b * words + w]: the sets among sets[64w, 64w + 64) lacking bit b.
   std::vector<uint64_t> without(32 * words, 0);
+  std::vector<uint32_t> masks(count);
+  uint32_t setsWithBit[32] = {};
   double total[3] = {0, 0, 0};
   int64_t totalCount = 0;
   for (size_t i = 0; i < count; ++i) {
     const TBitsAround& bits = BitsAround[sets[i]];
+    masks[i] = bits.Mask;
     for (uint32_t b = 0; b < 32; ++b) {
-      if ((bits.Mask >> b & 1u) == 0) without[b * words + i / 64] |= uint64_t{1} << (i % 64);
+      if ((bits.Mask >> b & 1u) == 0) {
+        without[b * words + i / 64] |= uint64_t{1} << (i % 64);
+      } else {
+        ++setsWithBit[b];
+      }
     }
     total[0] += bits.Sum.X;
     total[1] += bits.Sum.Y;
     total[2] += bits.Sum.Z;
     totalCount += bits.Count;
   }
+  // The key: up to 16 bits, those most sets have, so that a set's complement
+  // has few of them and its key few subsets.
+  uint32_t keyBits[32];
+  for (uint32_t b = 0; b < 32; ++b) keyBits[b] = b;
+  std::stable_sort(keyBits, keyBits + 32, [&](uint32_t A, uint32_t B) { return setsWithBit[A] > setsWithBit[B]; });
+  const int keyWidth = std::min(16, static_cast<int>(std::bit_width(count)));
+  const auto keyOf = [&](uint32_t Mask) {
+    uint32_t key = 0;
+    for (int i = 0; i < keyWidth; ++i) key |= (Mask >> keyBits[i] & 1u) << i;
+    return key;
+  };
+  // The sets by key, in list order within each key.
+  std::vector<uint32_t> bucketStart((size_t{1} << keyWidth) + 1, 0);
+  for (size_t i = 0; i < count; ++i) ++bucketStart[keyOf(masks[i]) + 1];
+  for (size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
+  std::vector<uint32_t> bucketed(count), bucketedMasks(count);
+  {
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t at = fill[keyOf(masks[i])]++;
+      bucketed[at] = static_cast<uint32_t>(i);
+      bucketedMasks[at] = masks[i];
+    }
+  }
   // Subtracting from a total that is not finite would lose finite sums.
   const bool finiteTotal = std::isfinite(total[0]) && std::isfinite(total[1]) && std::isfinite(total[2]);
-  std::vector<uint64_t> apart(words);
+  std::vector<uint32_t> apart;
+  std::vector<uint64_t> apartFlags(words, 0);
   for (size_t i = 0; i < count; ++i) {
-    uint32_t bitList[32];
-    int bitCount = 0;
-    for (uint32_t rest = BitsAround[sets[i]].Mask; rest != 0; rest &= rest - 1) bitList[bitCount++] = std::countr_zero(rest);
-    size_t apartCount = 0;
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t word = ~uint64_t{0};
-      for (int b = 0; b < bitCount && word != 0; ++b) word &= without[bitList[b] * words + w];
-      apart[w] = word;
-      apartCount += static_cast<size_t>(std::popcount(word));
-    }
-    const bool subtract = finiteTotal && apartCount <= count / 2;
-    double sum[3] = {0, 0, 0};
-    int64_t sumCount = 0;
-    for (size_t w = 0; w < words; ++w) {
-      const uint64_t valid = w + 1 < words || count % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (count % 64)) - 1;
-      for (uint64_t take = subtract ? apart[w] : ~apart[w] & valid; take != 0; take &= take - 1) {
-        const TBitsAround& bits = BitsAround[sets[w * 64 + std::countr_zero(take)]];
-        sum[0] += bits.Sum.X;
-        sum[1] += bits.Sum.Y;
-        sum[2] += bits.Sum.Z;
-        sumCount += bits.Count;
+    const uint32_t mask = masks[i];
+    apart.clear();
+    const uint32_t free = keyOf(~mask);
+    if ((size_t{1} << std::popcount(free)) <= words * 8) {
+      for (uint32_t sub = free;; sub = (sub - 1) & free) {
+        for (uint32_t at = bucketStart[sub]; at < bucketStart[sub + 1]; ++at) {
+          if ((bucketedMasks[at] & mask) == 0) apart.push_back(bucketed[at]);
+        }
+        if (sub == 0) break;
+      }
+    } else {
+      uint32_t bitList[32];
+      int bitCount = 0;
+      for (uint32_t rest = mask; rest != 0; rest &= rest - 1) bitList[bitCount++] = std::countr_zero(rest);
+      for (size_t w = 0; w < words; ++w) {
+        uint64_t word = ~uint64_t{0};
+        for (int b = 0; b < bitCount && word != 0; ++b) word &= without[bitList[b] * words + w];
+        for (; word != 0; word &= word - 1) apart.push_back(static_cast<uint32_t>(w * 64 + std::countr_zero(word)));
       }
     }
-    if (subtract) {
+    double sum[3] = {0, 0, 0};
+    int64_t sumCount = 0;
+    const auto add = [&](size_t Set) {
+      const TBitsAround& bits = BitsAround[sets[Set]];
+      sum[0] += bits.Sum.X;
+      sum[1] += bits.Sum.Y;
+      sum[2] += bits.Sum.Z;
+      sumCount += bits.Count;
+    };
+    if (finiteTotal && apart.size() <= count / 2) {
+      for (const uint32_t set : apart) add(set);
       for (int c = 0; c < 3; ++c) sum[c] = total[c] - sum[c];
       sumCount = totalCount - sumCount;
+    } else {
+      for (const uint32_t set : apart) apartFlags[set / 64] |= uint64_t{1} << (set % 64);
+      for (size_t set = 0; set < count; ++set) {
+        if ((apartFlags[set / 64] >> (set % 64) & 1u) == 0) add(set);
+      }
+      for (const uint32_t set : apart) apartFlags[set / 64] = 0;
     }
     const double divisor = -static_cast<double>(sumCount);
     TVec3f normal{static_cast<float>(sum[0] / divisor), static_cast<float>(sum[1] / divisor),
