@@ -6,7 +6,8 @@
 # inside picture, from the outside picture (copied inside) and with no
 # picture; the count of outputs showing the outside picture must be 0.
 #   bash scripts/linkrace.sh [BUILD_DIR] [CONVERSIONS] [THUMBNAILS]
-# (default build/bench, a release build, 10000 and 1000).
+# (default build/bench, a release build, 10000 and 1000). LINKRACE_OPTIONS
+# adds options to both tools (--allow-any-path shows that the count works).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/bench}"
@@ -46,8 +47,10 @@ open(os.path.join(work, 'ref', 'model.3ds'), 'wb').write(model)
 open(os.path.join(work, 'inside.tga'), 'wb').write(tga(4, (0, 255, 0)))
 open(os.path.join(work, 'outside', 'secret.tga'), 'wb').write(tga(8, (0, 0, 255)))
 PY
-make_copies() {  # FOLDER COUNT
-  for ((i = 0; i < $2; ++i)); do ln "$work/ref/model.3ds" "$(printf '%s/m%05d.3ds' "$1" "$i")"; done
+make_copies() {  # FOLDER COUNT: hard links to the model, and the inside picture
+  python3 -c 'import os, sys
+for i in range(int(sys.argv[3])): os.link(sys.argv[1], os.path.join(sys.argv[2], "m%05d.3ds" % i))' \
+    "$work/ref/model.3ds" "$1" "$2"
   ln "$work/inside.tga" "$1/inside.tga"
 }
 make_copies "$work/convert" "$conversions"
@@ -88,9 +91,9 @@ swapper=$!
 until [[ -e "$work/convert/swap.tga" && -e "$work/thumbs/swap.tga" ]]; do sleep 0.1; done
 echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 start=$(date +%s)
-"$convert" "$work/convert" -o "$work/convert-out" >/dev/null 2>&1 || true
+"$convert" "$work/convert" -o "$work/convert-out" ${LINKRACE_OPTIONS:-} >/dev/null 2>&1 || true
 middle=$(date +%s)
-"$render" "$work/thumbs" -o "$work/thumbs-out" --fit --authored --background 0,0,0,0 --size 64 >/dev/null 2>&1 || true
+"$render" "$work/thumbs" -o "$work/thumbs-out" ${LINKRACE_OPTIONS:-} --fit --authored --background 0,0,0,0 --size 64 >/dev/null 2>&1 || true
 end=$(date +%s)
 touch "$work/stop"
 wait "$swapper"
