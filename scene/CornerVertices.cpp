@@ -79,7 +79,6 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
     Object.SplitFrom.reserve(most - vertexCount);
     Next.reserve(most);
     Next.assign(vertexCount, kUnclaimed);
-    PlacedCount.assign(vertexCount, 0);
     PlaceBitsAround();
   }
 }
@@ -372,19 +371,22 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   if (Next[V] == kUnclaimed) {
     Next[V] = kEnd;
     Object.Normals[V] = Normal;
-    PlacedCount[V] = 1;
     return V;
   }
   const auto key = [V](const TVec3f& N) {
     return TPlacedKey{V, std::bit_cast<uint32_t>(N.X), std::bit_cast<uint32_t>(N.Y), std::bit_cast<uint32_t>(N.Z)};
   };
-  if (PlacedCount[V] > kShortList) {
+  // The first kShortList of the chain are walked; a chain longer than that
+  // is in the index whole.
+  uint32_t walked = 0;
+  uint32_t at = V;
+  for (; at != kEnd && walked < kShortList; at = Next[at], ++walked) {
+    if (SameBits(Object.Normals[at], Normal)) return at;
+  }
+  const bool indexed = at != kEnd;
+  if (indexed) {
     const auto found = PlacedIndex.find(key(Normal));
     if (found != PlacedIndex.end()) return found->second;
-  } else {
-    for (uint32_t at = V; at != kEnd; at = Next[at]) {
-      if (SameBits(Object.Normals[at], Normal)) return at;
-    }
   }
   const auto added = static_cast<uint32_t>(Object.Positions.size());
   // Copied before the arrays grow: a reference into them would not survive it.
@@ -396,10 +398,10 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   Object.SplitFrom.push_back(V);
   Next.push_back(Next[V]);
   Next[V] = added;
-  if (++PlacedCount[V] == kShortList + 1) {
-    for (uint32_t at = V; at != kEnd; at = Next[at]) PlacedIndex.emplace(key(Object.Normals[at]), at);
-  } else if (PlacedCount[V] > kShortList) {
+  if (indexed) {
     PlacedIndex.emplace(key(Normal), added);
+  } else if (walked == kShortList) {  // the chain has just become longer than kShortList
+    for (uint32_t place = V; place != kEnd; place = Next[place]) PlacedIndex.emplace(key(Object.Normals[place]), place);
   }
   return added;
 }

@@ -85,9 +85,8 @@ class TCornerVertices {
   // (kEnd for the last); kUnclaimed for a vertex whose own slot no corner has
   // taken yet.
   std::vector<uint32_t> Next;
-  // Per vertex of the object, the drawing vertices made from it; past
-  // kShortList they are found by (vertex, normal bits) in PlacedIndex.
-  std::vector<uint32_t> PlacedCount;
+  // Drawing vertices of chains longer than kShortList, by (vertex of the
+  // object, normal bits).
   struct TPlacedKey {
     uint32_t V, X, Y, Z;
     bool operator==(const TPlacedKey&) const = default;
