@@ -4,6 +4,10 @@
 // until someone dismissed it; the handler here closes that box first and then
 // hands the signal to SDL's handler.
 //
+// While a program opens a large model, its loop does not run for seconds;
+// when it says nothing is lost by ending then (EndAtOnceWhile), the signal
+// ends it at once, as it would without a handler.
+//
 // A lost X connection: Xlib calls its I/O error handler and then exits. Its
 // default one prints a terse "XIO: fatal IO error", and the exit runs the
 // libraries' exit handlers, which may talk to the display again. This one
@@ -25,6 +29,7 @@ namespace {
 pid_t ProgramId = 0;
 struct sigaction Previous[2] = {};  // SDL's handlers for SIGINT, SIGTERM
 struct sigaction Ours = {};
+bool (*volatile AtOnce)() = nullptr;
 
 struct sigaction& PreviousFor(int Signal) { return Signal == SIGINT ? Previous[0] : Previous[1]; }
 
@@ -34,7 +39,10 @@ void OnEndRequest(int Signal) {
   const int savedErrno = errno;
   EndMessageBoxes();
   const struct sigaction& previous = PreviousFor(Signal);
-  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+  if (AtOnce != nullptr && AtOnce()) {
+    signal(Signal, SIG_DFL);
+    raise(Signal);
+  } else if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
     // SDL installed nothing (an application may ask it not to): end as
     // the signal would have ended the program.
     signal(Signal, previous.sa_handler);
@@ -56,6 +64,8 @@ int OnDisplayLost(Display* Connection) {
 }
 
 }  // namespace
+
+void EndAtOnceWhile(bool (*Condition)()) { AtOnce = Condition; }
 
 void EndOnRequest() {
   ProgramId = getpid();

@@ -22,7 +22,12 @@ __attribute__((constructor(101))) void SetFloatingPointEnvironmentFirst() { SetF
 int main(int argc, char** argv) {
   // Arguments open the explorer; without them the viewer is the fixed one.
   // Both end on signals and on a lost display the same way (EndOnRequest).
-  if (argc > 1) return RunExplorer(argc, argv, EndOnRequest);
+  // The explorer opens a model before its loop runs (seconds for a large
+  // one): a signal then ends it at once.
+  if (argc > 1) {
+    EndAtOnceWhile(ExplorerIsOpening);
+    return RunExplorer(argc, argv, EndOnRequest);
+  }
   TApplication application;
   if (!Application->Initialize()) return 1;
   Application->CreateForm(Form1);

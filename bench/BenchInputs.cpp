@@ -161,6 +161,27 @@ std::vector<uint8_t> MakeModelFile(int ObjectCount) {
   return Chunk(0x4D4D, main);
 }
 
+std::vector<uint8_t> MakeSmoothingSetsFile() {
+  // One triangle named 65535 times, each face with a mask of its own: every
+  // one of the three vertices is where 65535 smoothing sets meet.
+  Bytes vertices;
+  PutU16(vertices, 3);
+  for (float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) PutF32(vertices, v);
+  Bytes faces;
+  PutU16(faces, kObjectFaces);
+  for (int f = 0; f < kObjectFaces; ++f) {
+    for (uint16_t v : {0, 1, 2, 7}) PutU16(faces, v);
+  }
+  Bytes smoothing;
+  for (uint32_t f = 1; f <= kObjectFaces; ++f) PutU32(smoothing, f * 2654435761u == 0 ? 1u : f * 2654435761u);
+  chunkwriter::Append(faces, Chunk(0x4150, smoothing));
+  Bytes mesh = chunkwriter::Cat({Chunk(0x4110, vertices), Chunk(0x4120, faces)});
+  Bytes object = chunkwriter::Str("sets");
+  chunkwriter::Append(object, Chunk(0x4100, mesh));
+  Bytes editor = chunkwriter::Cat({Chunk(0x3D3E, chunkwriter::U32(3)), Chunk(0x4000, object)});
+  return Chunk(0x4D4D, chunkwriter::Cat({Chunk(0x0002, chunkwriter::U32(3)), Chunk(0x3D3D, editor)}));
+}
+
 std::vector<uint8_t> MakePictureBgr() {
   // The lower half in smooth bands (runs of 4 equal pixels for the TGA
   // run-length coder), the upper half in noise (raw packets); a grid of
@@ -299,7 +320,7 @@ std::string ImagePath(const std::string& Folder, const std::string& Name) { retu
 bool MakeInputs(const std::string& Folder) {
   // A stamp names the generator's version; while it matches, the files are
   // those this generator makes and are left alone (and warm in the cache).
-  constexpr const char* kStamp = "bench inputs 1\n";
+  constexpr const char* kStamp = "bench inputs 2\n";
   const std::string stampPath = Folder + "/inputs.stamp";
   const std::vector<uint8_t> stamp(kStamp, kStamp + std::strlen(kStamp));
   std::error_code error;
@@ -307,6 +328,7 @@ bool MakeInputs(const std::string& Folder) {
   if (ReadWholeFile(stampPath) == stamp) return true;
   bool ok = true;
   for (int count : {1, 10, 30}) ok = WriteIfChanged(ModelPath(Folder, count), MakeModelFile(count)) && ok;
+  ok = WriteIfChanged(Folder + "/" + kSmoothingSetsName, MakeSmoothingSetsFile()) && ok;
   const std::vector<uint8_t> bgr = MakePictureBgr();
   ok = WriteIfChanged(ImagePath(Folder, "picture.bmp"), MakeBmpFile(bgr)) && ok;
   ok = WriteIfChanged(ImagePath(Folder, "picture.jpg"), MakeJpegFile(bgr)) && ok;

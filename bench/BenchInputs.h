@@ -20,6 +20,12 @@ constexpr int kImageSide = 1024;
 // The bytes of a model of ObjectCount objects.
 std::vector<uint8_t> MakeModelFile(int ObjectCount);
 
+// A crafted model: 65535 faces around three vertices, each face with a
+// smoothing mask of its own (once minutes of corner normals), written into
+// the folder as kSmoothingSetsName.
+std::vector<uint8_t> MakeSmoothingSetsFile();
+constexpr const char* kSmoothingSetsName = "smoothing-sets.3ds";
+
 // The picture, 3 bytes per pixel blue, green, red, bottom row first: what a
 // 24-bit BMP or TGA stores.
 std::vector<uint8_t> MakePictureBgr();

@@ -295,6 +295,27 @@ void RegisterScene(T3DModel& Loaded, const TAuthoredScene& Scene) {
                 8);
 }
 
+// The crafted model where 65535 smoothing sets meet at each vertex: its
+// scene build against its load, which must stay of one order.
+void RegisterSmoothingSets() {
+  const std::string path = InputFolder + "/" + bench::kSmoothingSetsName;
+  RegisterGroup("SceneBuild/smoothing-sets",
+                {{"LoadFromFile+normals",
+                  [path] {
+                    T3DModel model;
+                    return model.LoadFromFile(path) && model.ObjectCount() > 0;
+                  }},
+                 {"LoadFromFile+Build",
+                  [path] {
+                    T3DModel model;
+                    if (!model.LoadFromFile(path)) return false;
+                    const TAuthoredScene scene = TAuthoredScene::Build(model);
+                    benchmark::DoNotOptimize(scene.Objects.data());
+                    return !scene.Objects.empty();
+                  }}},
+                5);
+}
+
 // Pixels of the frame that are not the clear colour.
 long CoveredPixels() {
   std::vector<uint8_t> rgba(static_cast<size_t>(kViewWidth) * kViewHeight * 4);
@@ -372,6 +393,10 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
   const std::string sceneFile = "model" + std::to_string(kSceneModel) + ".3ds";
   Compare("TAuthoredScene::Build, " + sceneFile, "SceneBuild/model" + std::to_string(kSceneModel), "Build",
           "LoadFromFile+normals", "LoadFromFile+normals", "<= 1x");
+  Compare("  crafted: 65535 smoothing sets at each vertex", "SceneBuild/smoothing-sets", "LoadFromFile+Build",
+          "LoadFromFile+normals", "LoadFromFile+normals", "");
+  PrintRow("    its load and build", Msf(SampleMs("SceneBuild/smoothing-sets", "LoadFromFile+Build")),
+           "CPU " + Msf(SampleMs("SceneBuild/smoothing-sets", "LoadFromFile+Build", kCpu)), "", "", "<= 2 s");
   // How many times faster the scene draws a frame than the loader's own
   // immediate mode: the loader's time over the scene's, per turn.
   const std::string sceneDraw = "SceneDraw/model" + std::to_string(kSceneModel);
@@ -462,6 +487,7 @@ int main(int argc, char** argv) {
   }
   const TAuthoredScene scene = TAuthoredScene::Build(sceneModel);
   RegisterScene(sceneModel, scene);
+  RegisterSmoothingSets();
   const std::string loadBefore = bench::LoadAverageText();
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary(covered, gl.Describe(), textures, loadBefore);

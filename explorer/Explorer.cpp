@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -26,7 +27,18 @@ constexpr int kLeft = 222, kTop = 168, kWidth = 870, kHeight = 612;
 constexpr float kDegreesPerPixel = 0.4f;
 const char kVersion[] = "viewer3ds 0.1";
 
+std::atomic<bool> Opening{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
+
+// Marks the span of an Open.
+struct TOpening {
+  TOpening() { Opening.store(true); }
+  ~TOpening() { Opening.store(false); }
+};
+
 }  // namespace
+
+bool ExplorerIsOpening() { return Opening.load(); }
 
 TExplorer::TExplorer(TExplorerOptions AOptions) : Options(std::move(AOptions)), UseAuthored(!Options.Design) {}
 
@@ -38,11 +50,12 @@ TExplorer::~TExplorer() {
   if (FWindow != nullptr) SDL_DestroyWindow(FWindow);
 }
 
-bool TExplorer::Start() {
+bool TExplorer::Start(void (*Started)()) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
     return false;
   }
+  if (Started != nullptr) Started();
   FWindow = CreateWindowWithPixelFormat(kCaption, kLeft, kTop, kWidth, kHeight, SDL_WINDOW_RESIZABLE);
   if (FWindow == nullptr) {
     std::fprintf(stderr, "Cannot create the window \"%s\": %s\n", kCaption, SDL_GetError());
@@ -82,6 +95,7 @@ void TExplorer::Close() {
 }
 
 bool TExplorer::Open(const std::string& AFile) {
+  const TOpening opening;
   // The old model and its textures go first, with the context current.
   Close();
   File = AFile;
@@ -371,8 +385,7 @@ int RunExplorer(int Argc, char** Argv, void (*Started)()) {
     return 2;
   }
   TExplorer explorer(options);
-  if (!explorer.Start()) return 1;
-  if (Started != nullptr) Started();
+  if (!explorer.Start(Started)) return 1;
   explorer.Open(options.File);
   return explorer.Run();
 }

@@ -35,8 +35,9 @@ class TExplorer {
   TExplorer& operator=(const TExplorer&) = delete;
 
   // Makes the window and its context; false (after a line on standard
-  // error) when there is no display or no window.
-  bool Start();
+  // error) when there is no display or no window. Started, when given, runs
+  // as soon as SDL is up, before the window is made.
+  bool Start(void (*Started)() = nullptr);
   // Opens File in place of the current model. A file that cannot be opened
   // leaves an empty model (a black picture) and one message box.
   bool Open(const std::string& File);
@@ -93,7 +94,13 @@ class TExplorer {
   bool Dirty = true;
 };
 
+// True while the explorer opens a model (reading it, its maps and its
+// scene): nothing is lost by ending then, and the event loop that would take
+// a request to end does not run until the model is in. Safe to call from a
+// signal handler.
+bool ExplorerIsOpening();
+
 // The program entry for `viewer3ds ARGUMENTS...`. Started, when given, runs
-// once SDL is up and before the model is loaded: the program's own handling
+// once SDL is up, before the window is made and the model loaded: the program's own handling
 // of signals and of a lost display goes there.
 int RunExplorer(int Argc, char** Argv, void (*Started)() = nullptr);

@@ -3,7 +3,9 @@
 // before any face asks for its corners.
 #include "CornerVertices.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -120,6 +122,7 @@ void TCornerVertices::FindMixed(const T3DObject& Source) {
 void TCornerVertices::SumBitsAround(const T3DObject& Source) {
   const size_t faceCount = Source.Faces.size();
   FirstBits.assign(MixedCount, kEnd);
+  SetCount.assign(MixedCount, 0);
   for (size_t f = 0; f < faceCount; ++f) {
     const TFace3& face = Faces[f];
     const uint32_t mask = Masks[f];
@@ -136,12 +139,18 @@ void TCornerVertices::SumBitsAround(const T3DObject& Source) {
     for (int i = 0; i < n; ++i) {
       if (!IsMixed(named[i])) continue;
       const uint32_t m = MixedNumber[named[i]];
-      uint32_t at = FirstBits[m];
-      while (at != kEnd && BitsAround[at].Mask != mask) at = BitsAround[at].Next;
+      uint32_t at = FindSet(m, mask);
       if (at == kEnd) {
         at = static_cast<uint32_t>(BitsAround.size());
         BitsAround.push_back({mask, 0, TVec3f{}, FirstBits[m], kEnd});
         FirstBits[m] = at;
+        if (++SetCount[m] == kShortList + 1) {
+          for (uint32_t set = at; set != kEnd; set = BitsAround[set].Next) {
+            SetIndex.emplace(uint64_t{m} << 32 | BitsAround[set].Mask, set);
+          }
+        } else if (SetCount[m] > kShortList) {
+          SetIndex.emplace(uint64_t{m} << 32 | mask, at);
+        }
       }
       TBitsAround& bits = BitsAround[at];
       TVec3f sum;
@@ -157,6 +166,10 @@ void TCornerVertices::SumBitsAround(const T3DObject& Source) {
 // Each set's normal is made once, and sets with equal normals share a vertex.
 void TCornerVertices::PlaceBitsAround() {
   for (uint32_t m = 0; m < MixedCount; ++m) {
+    if (SetCount[m] > kFewSets) {
+      PlaceManySets(m);
+      continue;
+    }
     for (uint32_t at = FirstBits[m]; at != kEnd; at = BitsAround[at].Next) {
       const uint32_t mask = BitsAround[at].Mask;
       TVec3f sum{};
@@ -171,6 +184,120 @@ void TCornerVertices::PlaceBitsAround() {
       }
       BitsAround[at].Vertex = Place(MixedVertex[m], Normalised(sum, count));
     }
+  }
+}
+
+// Where many sets meet, summing every set that shares a bit with each set
+// costs the square of their number (65535 faces with a mask each around one
+// vertex took minutes), so the sum is taken as the total less the sets that
+// share no bit with it, which are few when masks are many. Those are found
+// through buckets keyed by the bits most sets have (a set sharing no bit has
+// a key inside the complement's key), or, when the complement's key has too
+// many subsets, 64 sets at a time from per-bit sets. The sums are in double
+// precision, rounded once: the exact order of the float additions cannot be
+// kept without the square cost, so only these vertices round differently
+// from a set-by-set sum.
+void TCornerVertices::PlaceManySets(uint32_t M) {
+  std::vector<uint32_t> sets;
+  sets.reserve(SetCount[M]);
+  for (uint32_t at = FirstBits[M]; at != kEnd; at = BitsAround[at].Next) sets.push_back(at);
+  const size_t count = sets.size();
+  const size_t words = (count + 63) / 64;
+  // without[b * words + w]: the sets among sets[64w, 64w + 64) lacking bit b.
+  std::vector<uint64_t> without(32 * words, 0);
+  std::vector<uint32_t> masks(count);
+  uint32_t setsWithBit[32] = {};
+  double total[3] = {0, 0, 0};
+  int64_t totalCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TBitsAround& bits = BitsAround[sets[i]];
+    masks[i] = bits.Mask;
+    for (uint32_t b = 0; b < 32; ++b) {
+      if ((bits.Mask >> b & 1u) == 0) {
+        without[b * words + i / 64] |= uint64_t{1} << (i % 64);
+      } else {
+        ++setsWithBit[b];
+      }
+    }
+    total[0] += bits.Sum.X;
+    total[1] += bits.Sum.Y;
+    total[2] += bits.Sum.Z;
+    totalCount += bits.Count;
+  }
+  // The key: up to 16 bits, those most sets have, so that a set's complement
+  // has few of them and its key few subsets.
+  uint32_t keyBits[32];
+  for (uint32_t b = 0; b < 32; ++b) keyBits[b] = b;
+  std::stable_sort(keyBits, keyBits + 32, [&](uint32_t A, uint32_t B) { return setsWithBit[A] > setsWithBit[B]; });
+  const int keyWidth = std::min(16, static_cast<int>(std::bit_width(count)));
+  const auto keyOf = [&](uint32_t Mask) {
+    uint32_t key = 0;
+    for (int i = 0; i < keyWidth; ++i) key |= (Mask >> keyBits[i] & 1u) << i;
+    return key;
+  };
+  // The sets by key, in list order within each key.
+  std::vector<uint32_t> bucketStart((size_t{1} << keyWidth) + 1, 0);
+  for (size_t i = 0; i < count; ++i) ++bucketStart[keyOf(masks[i]) + 1];
+  for (size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
+  std::vector<uint32_t> bucketed(count), bucketedMasks(count);
+  {
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t at = fill[keyOf(masks[i])]++;
+      bucketed[at] = static_cast<uint32_t>(i);
+      bucketedMasks[at] = masks[i];
+    }
+  }
+  // Subtracting from a total that is not finite would lose finite sums.
+  const bool finiteTotal = std::isfinite(total[0]) && std::isfinite(total[1]) && std::isfinite(total[2]);
+  std::vector<uint32_t> apart;
+  std::vector<uint64_t> apartFlags(words, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t mask = masks[i];
+    apart.clear();
+    const uint32_t free = keyOf(~mask);
+    if ((size_t{1} << std::popcount(free)) <= words * 8) {
+      for (uint32_t sub = free;; sub = (sub - 1) & free) {
+        for (uint32_t at = bucketStart[sub]; at < bucketStart[sub + 1]; ++at) {
+          if ((bucketedMasks[at] & mask) == 0) apart.push_back(bucketed[at]);
+        }
+        if (sub == 0) break;
+      }
+    } else {
+      uint32_t bitList[32];
+      int bitCount = 0;
+      for (uint32_t rest = mask; rest != 0; rest &= rest - 1) bitList[bitCount++] = std::countr_zero(rest);
+      for (size_t w = 0; w < words; ++w) {
+        uint64_t word = ~uint64_t{0};
+        for (int b = 0; b < bitCount && word != 0; ++b) word &= without[bitList[b] * words + w];
+        for (; word != 0; word &= word - 1) apart.push_back(static_cast<uint32_t>(w * 64 + std::countr_zero(word)));
+      }
+    }
+    double sum[3] = {0, 0, 0};
+    int64_t sumCount = 0;
+    const auto add = [&](size_t Set) {
+      const TBitsAround& bits = BitsAround[sets[Set]];
+      sum[0] += bits.Sum.X;
+      sum[1] += bits.Sum.Y;
+      sum[2] += bits.Sum.Z;
+      sumCount += bits.Count;
+    };
+    if (finiteTotal && apart.size() <= count / 2) {
+      for (const uint32_t set : apart) add(set);
+      for (int c = 0; c < 3; ++c) sum[c] = total[c] - sum[c];
+      sumCount = totalCount - sumCount;
+    } else {
+      for (const uint32_t set : apart) apartFlags[set / 64] |= uint64_t{1} << (set % 64);
+      for (size_t set = 0; set < count; ++set) {
+        if ((apartFlags[set / 64] >> (set % 64) & 1u) == 0) add(set);
+      }
+      for (const uint32_t set : apart) apartFlags[set / 64] = 0;
+    }
+    const double divisor = -static_cast<double>(sumCount);
+    TVec3f normal{static_cast<float>(sum[0] / divisor), static_cast<float>(sum[1] / divisor),
+                  static_cast<float>(sum[2] / divisor)};
+    VecNormalize(normal);
+    BitsAround[sets[i]].Vertex = Place(MixedVertex[M], normal);
   }
 }
 
@@ -216,11 +343,26 @@ void TCornerVertices::SplitFace(size_t F, uint32_t* Out) {
   }
 }
 
-uint32_t TCornerVertices::MixedCorner(uint32_t V, uint32_t Mask) const {
-  for (uint32_t at = FirstBits[MixedNumber[V]]; at != kEnd; at = BitsAround[at].Next) {
-    if (BitsAround[at].Mask == Mask) return BitsAround[at].Vertex;
+uint32_t TCornerVertices::FindSet(uint32_t M, uint32_t Mask) const {
+  if (SetCount[M] > kShortList) {
+    const auto found = SetIndex.find(uint64_t{M} << 32 | Mask);
+    return found == SetIndex.end() ? kEnd : found->second;
   }
-  return V;  // not reached: every drawn face's bits were summed at its mixed vertices
+  uint32_t at = FirstBits[M];
+  while (at != kEnd && BitsAround[at].Mask != Mask) at = BitsAround[at].Next;
+  return at;
+}
+
+uint32_t TCornerVertices::MixedCorner(uint32_t V, uint32_t Mask) const {
+  const uint32_t at = FindSet(MixedNumber[V], Mask);
+  // kEnd is not reached: every drawn face's bits were summed at its mixed vertices.
+  return at == kEnd ? V : BitsAround[at].Vertex;
+}
+
+size_t TCornerVertices::TPlacedHash::operator()(const TPlacedKey& K) const {
+  uint64_t h = (uint64_t{K.V} << 32 | K.X) * 0x9E3779B97F4A7C15ull;
+  h ^= (uint64_t{K.Y} << 32 | K.Z) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 // The drawing vertex of vertex V with Normal: V's own slot for the first
@@ -231,8 +373,20 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
     Object.Normals[V] = Normal;
     return V;
   }
-  for (uint32_t at = V; at != kEnd; at = Next[at]) {
+  const auto key = [V](const TVec3f& N) {
+    return TPlacedKey{V, std::bit_cast<uint32_t>(N.X), std::bit_cast<uint32_t>(N.Y), std::bit_cast<uint32_t>(N.Z)};
+  };
+  // The first kShortList of the chain are walked; a chain longer than that
+  // is in the index whole.
+  uint32_t walked = 0;
+  uint32_t at = V;
+  for (; at != kEnd && walked < kShortList; at = Next[at], ++walked) {
     if (SameBits(Object.Normals[at], Normal)) return at;
+  }
+  const bool indexed = at != kEnd;
+  if (indexed) {
+    const auto found = PlacedIndex.find(key(Normal));
+    if (found != PlacedIndex.end()) return found->second;
   }
   const auto added = static_cast<uint32_t>(Object.Positions.size());
   // Copied before the arrays grow: a reference into them would not survive it.
@@ -244,5 +398,10 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   Object.SplitFrom.push_back(V);
   Next.push_back(Next[V]);
   Next[V] = added;
+  if (indexed) {
+    PlacedIndex.emplace(key(Normal), added);
+  } else if (walked == kShortList) {  // the chain has just become longer than kShortList
+    for (uint32_t place = V; place != kEnd; place = Next[place]) PlacedIndex.emplace(key(Object.Normals[place]), place);
+  }
   return added;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "AuthoredScene.h"
@@ -37,6 +38,12 @@ class TCornerVertices {
   static constexpr uint32_t kNotMixed = ~0u;
   static constexpr uint32_t kEnd = ~0u;
   static constexpr uint32_t kUnclaimed = ~0u - 1;
+  // Lists longer than this (sets around a mixed vertex, drawing vertices
+  // made from one vertex) are also found through an index.
+  static constexpr uint32_t kShortList = 16;
+  // Around a mixed vertex with at most this many sets, each set's normal is
+  // summed set by set in list order; beyond it, by bit sets (see PlaceManySets).
+  static constexpr uint32_t kFewSets = 512;
 
   // The faces with one set of bits around a mixed vertex: their normals'
   // sum and count, and the drawing vertex of corners of such faces there.
@@ -52,6 +59,8 @@ class TCornerVertices {
   void FindMixed(const T3DObject& Source);
   void SumBitsAround(const T3DObject& Source);
   void PlaceBitsAround();
+  void PlaceManySets(uint32_t M);
+  uint32_t FindSet(uint32_t M, uint32_t Mask) const;
   void MakeVertexNormals(const T3DObject& Source, std::vector<TVec3f>& Sums) const;
   uint32_t MixedCorner(uint32_t V, uint32_t Mask) const;
   uint32_t Place(uint32_t V, const TVec3f& Normal);
@@ -68,9 +77,22 @@ class TCornerVertices {
   // Per mixed vertex, its first set of bits in BitsAround (kEnd for none).
   std::vector<uint32_t> FirstBits;
   std::vector<TBitsAround> BitsAround;
+  std::vector<uint32_t> SetCount;  // per mixed vertex, its sets in BitsAround
+  // (mixed number << 32 | mask) -> its set, for mixed vertices with long lists.
+  std::unordered_map<uint64_t, uint32_t> SetIndex;
   std::vector<uint32_t> FacesToSplit;
   // Per drawing vertex, the next one made from the same vertex of the object
   // (kEnd for the last); kUnclaimed for a vertex whose own slot no corner has
   // taken yet.
   std::vector<uint32_t> Next;
+  // Drawing vertices of chains longer than kShortList, by (vertex of the
+  // object, normal bits).
+  struct TPlacedKey {
+    uint32_t V, X, Y, Z;
+    bool operator==(const TPlacedKey&) const = default;
+  };
+  struct TPlacedHash {
+    size_t operator()(const TPlacedKey& K) const;
+  };
+  std::unordered_map<TPlacedKey, uint32_t, TPlacedHash> PlacedIndex;
 };

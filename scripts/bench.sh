@@ -43,4 +43,9 @@ cmake --build "$build" -j"$(nproc)" --target v3ds_python bench_inputs
 model30=$("$build/bench/bench_inputs" "$build/bench/inputs")
 PYTHONPATH="$build/python" /usr/bin/python3 bench/PythonBench.py "$model30" "$build/v3ds/libv3ds.so"
 
+# Crafted hostile inputs (bench/hostile/craft.py) through convert3ds and
+# render3ds: time, CPU and peak memory of each.
+bash scripts/install-deps.sh time
+bash bench/hostile/run.sh "$build"
+
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -21,6 +21,12 @@ namespace textures {
 // GL_MAX_TEXTURE_SIZE a side, GLU scaling larger pictures down first.
 constexpr uint64_t kMaxPixelBytes = 0x7FFFFFFFu;
 
+// The largest image file a reader opens. A picture the readers take fits in
+// kMaxPixelBytes, which no file of 2 GiB or more is needed for (the headless
+// library draws the same line): a larger file is refused before its bytes
+// are read, as JPEG and run-length TGA would otherwise read all of them.
+constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
+
 // The resource name: FileName up to its first "." (all of it
 // when there is none), directory part included.
 std::string ResourceName(const std::string& FileName);
@@ -45,6 +51,8 @@ class TImageSource {
   bool Discard(uint64_t Count);
   // Bytes after the position; -1 when the file cannot tell its size.
   int64_t Remaining();
+  // A file larger than kMaxFileBytes: one that holds no picture a reader takes.
+  bool Oversized() { return !Stream && File.Size() > kMaxFileBytes; }
   // Reads Count bytes and then as many of Extra further bytes as the source
   // still holds into Out, sized to what was read. False (Out then empty) when
   // fewer than Count bytes remain or no memory can be had for them. Never

@@ -56,7 +56,7 @@ TLoad LoadCompressed(const std::string& FileName, bool FromResource, TCompressed
   TFile file = TFile::Open(FileName);
   if (!file.IsOpen()) return TLoad::Failed;
   textures::TImageSource source(std::move(file));
-  if (!source.ReadRest(Out.FileBytes)) return TLoad::Failed;
+  if (source.Oversized() || !source.ReadRest(Out.FileBytes)) return TLoad::Failed;
   Out.Data = Out.FileBytes.data();
   Out.Size = Out.FileBytes.size();
   return TLoad::Loaded;

@@ -127,8 +127,10 @@ bool TextureFromTGA(const std::string& FileName, uint32_t& TextureId, bool FromR
     return false;
   }
   std::vector<uint8_t> pixels;
-  const bool read = header.ImageType == 2 ? ReadUncompressed(*source, header, pixels)
-                                          : ReadRunLength(*source, header, pixels);
+  // A file too large to hold a picture taken here is not read: it fails as
+  // one whose data cannot be read.
+  const bool read = !source->Oversized() && (header.ImageType == 2 ? ReadUncompressed(*source, header, pixels)
+                                                                    : ReadRunLength(*source, header, pixels));
   source->Close();
   if (!read) {
     if (FromResource) {

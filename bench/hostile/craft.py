@@ -9,12 +9,21 @@ FOLDER (each file under 3 MB; the 2 GiB map is sparse and takes no disk):
                   (map.tga beside it)
   sparse.3ds      a model naming a TGA map of 2 GiB, all of it a hole
                   (sparse.tga beside it)
+  sparsejpeg.3ds  the same with a JPEG of 2 GiB (sparse.jpg)
+  hugejpeg.3ds    a model naming a 206-byte arithmetic-coded JPEG whose
+                  header claims 23171 x 23171 (huge.jpg, from the fuzz corpus)
+  fifomap.3ds     a model naming a map that is a FIFO nobody writes (pipe.tga)
+  fifo.3ds        a FIFO nobody writes, as the model itself
 
 usage: craft.py FOLDER
 """
 import os
+import shutil
 import struct
 import sys
+
+HUGE_JPEG = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'fuzz', 'regressions', 'jpeg',
+                         'arithmetic-23171-square-past-glu-mipmap-bound')
 
 
 def chunk(ident, body):
@@ -79,10 +88,28 @@ def main():
     with open(os.path.join(folder, 'sparse.tga'), 'wb') as out:
         out.write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 26754, 26754, 24, 0))
         out.truncate(2 ** 31)
-    write(os.path.join(folder, 'sparse.3ds'),
-          model(material('S', 'sparse.tga') + mesh([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2],
-                                                   chunk(0x4130, name('S') + struct.pack('<HH', 1, 0)),
-                                                   [0, 0, 1, 0, 0, 1])))
+    def naming(map_name):
+        return model(material('S', map_name) + mesh([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2],
+                                                     chunk(0x4130, name('S') + struct.pack('<HH', 1, 0)),
+                                                     [0, 0, 1, 0, 0, 1]))
+
+    write(os.path.join(folder, 'sparse.3ds'), naming('sparse.tga'))
+
+    with open(os.path.join(folder, 'sparse.jpg'), 'wb') as out:
+        with open(HUGE_JPEG, 'rb') as head:
+            out.write(head.read())
+        out.truncate(2 ** 31)
+    write(os.path.join(folder, 'sparsejpeg.3ds'), naming('sparse.jpg'))
+
+    shutil.copyfile(HUGE_JPEG, os.path.join(folder, 'huge.jpg'))
+    write(os.path.join(folder, 'hugejpeg.3ds'), naming('huge.jpg'))
+
+    for fifo in ('pipe.tga', 'fifo.3ds'):
+        path = os.path.join(folder, fifo)
+        if os.path.exists(path):
+            os.remove(path)
+        os.mkfifo(path)
+    write(os.path.join(folder, 'fifomap.3ds'), naming('pipe.tga'))
 
 
 if __name__ == '__main__':

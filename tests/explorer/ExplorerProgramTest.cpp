@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "ChunkWriter.h"
 #include "ViewerProcess.h"
 #include "XDisplay.h"
 
@@ -130,6 +132,84 @@ TEST(ExplorerProgram, ShowsTheSampleFramedIdlesWithoutWorkAndEndsOnSigterm) {
   for (const char* sign : {"runtime error", "LeakSanitizer", "ERROR"}) {
     EXPECT_EQ(text.find(sign), std::string::npos) << text;
   }
+}
+
+// A model that takes the explorer seconds to open: Objects grids of 65535
+// vertices and 65535 faces, smoothing bits in bands.
+void WriteLargeModel(const std::string& Path, int Objects) {
+  using namespace chunkwriter;
+  constexpr int kColumns = 255, kRows = 257;
+  std::vector<float> xyz;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) xyz.insert(xyz.end(), {float(c), std::sin(float(r * c) * 0.01f), float(r)});
+  }
+  std::vector<uint16_t> faces;
+  for (int f = 0; f < 65535; ++f) {
+    const int r = f / 2 / (kColumns - 1) % (kRows - 1), c = f / 2 % (kColumns - 1);
+    const auto at = [](int R, int C) { return static_cast<uint16_t>(R * kColumns + C); };
+    if (f % 2 == 0) {
+      faces.insert(faces.end(), {at(r, c), at(r + 1, c), at(r, c + 1)});
+    } else {
+      faces.insert(faces.end(), {at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+    }
+  }
+  Bytes smoothing;
+  for (int f = 0; f < 65535; ++f) Append(smoothing, U32(1u << (f / 4096 % 32)));
+  // One object, written Objects times under the chunks that hold them.
+  const Bytes object = NamedObject("grid", {Chunk(0x4100, {VertexList(xyz), FaceList(faces, {Chunk(0x4150, smoothing)})})});
+  const Bytes version = Chunk(0x3D3E, U32(3)), meshVersion = Chunk(0x0002, U32(3));
+  const uint32_t editorLength = static_cast<uint32_t>(6 + version.size() + object.size() * static_cast<size_t>(Objects));
+  const Bytes head = Cat({U16(0x4D4D), U32(static_cast<uint32_t>(6 + meshVersion.size() + editorLength)), meshVersion,
+                          U16(0x3D3D), U32(editorLength), version});
+  std::ofstream out(Path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<long>(head.size()));
+  for (int i = 0; i < Objects; ++i) out.write(reinterpret_cast<const char*>(object.data()), static_cast<long>(object.size()));
+}
+
+TEST(ExplorerProgram, EndsWithinASecondOfASignalWhileOpeningALargeModel) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (scripts/test.sh runs Xvfb)";
+  TXDisplay x;
+  ASSERT_NE(x.Display, nullptr);
+  const std::string folder = ::testing::TempDir();
+  const std::string model = folder + "explorer-large.3ds";
+  WriteLargeModel(model, 60);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int err = ::open((folder + "explorer-large-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
+      ::execl(V3DS_VIEWER, V3DS_VIEWER, model.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The window is up before the model is opened; its caption gains the
+    // file's name once the model is in.
+    std::string caption;
+    const bool appeared = Eventually([&] {
+      const std::vector<Window> windows = x.WindowsOf(pid);
+      if (!windows.empty()) caption = x.Name(windows.front());
+      return !windows.empty();
+    });
+    EXPECT_TRUE(appeared) << "no window";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const Window w : x.WindowsOf(pid)) caption = x.Name(w);
+    EXPECT_EQ(caption.find("explorer-large.3ds"), std::string::npos) << "opened before the signal: " << caption;
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, signal);
+    int status = 0;
+    const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_LT(seconds, 1.0) << "seconds from the signal to the end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    std::cout << "ended " << seconds << " s after the signal\n";
+  }
+  std::remove(model.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // group, each face's material, batches and their indexed arrays, and the
 // OpenGL calls that draw them, recorded.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -256,6 +257,66 @@ TEST_F(SceneBuild, ALargeModelsObjectsEqualTheSameObjectsBuiltAlone) {
     EXPECT_EQ(std::memcmp(built.Positions.data(), alone.Positions.data(), alone.Positions.size() * sizeof(TVec3f)), 0);
     ASSERT_EQ(built.Batches.size(), 1u);
     EXPECT_EQ(built.Batches[0].CornerCount, faces.size());
+  }
+}
+
+TEST_F(SceneBuild, ManySmoothingSetsAroundOneVertexStillSumEveryFaceSharingABit) {
+  // A fan of 1200 faces around vertex 0, each with smoothing bits of its own
+  // (far more sets than are summed one by one), with some flat faces: every
+  // corner sums the faces at its vertex that share a bit with its face, and
+  // corners at one vertex with equal normals share a drawing vertex.
+  struct TMaskRow {
+    const char* Case;
+    uint32_t (*Mask)(uint32_t Face);
+  };
+  const TMaskRow rows[] = {
+      {"masks of 32 spread bits: few share no bit", [](uint32_t f) { return (f + 1) * 2654435761u | 1u << (f % 32); }},
+      {"masks of three bits: most share none", [](uint32_t f) {
+         const uint32_t h = (f + 1) * 2654435761u;
+         return 1u << (h >> 5 & 31) | 1u << (h >> 10 & 31) | 1u << (h >> 15 & 31);
+       }},
+  };
+  const uint32_t fan = 1200;
+  std::vector<float> xyz = {0, 0, 0};
+  for (uint32_t i = 0; i <= fan; ++i) {
+    const double angle = 6.283185307179586 * i / (fan + 1);
+    xyz.insert(xyz.end(), {float(std::cos(angle)), float(std::sin(angle)), float((i * 37 % 11) / 10.0)});
+  }
+  std::vector<uint16_t> indices;
+  for (uint32_t i = 1; i <= fan; ++i) indices.insert(indices.end(), {0, uint16_t(i), uint16_t(i + 1)});
+  for (const TMaskRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    std::vector<uint32_t> bits;
+    for (uint32_t f = 0; f < fan; ++f) bits.push_back(f % 50 == 7 ? 0 : row.Mask(f));
+    LoadAndBuild(Model3ds({MeshObject("o", xyz, indices, {Smoothing(bits)})}));
+    const T3DObject& source = *Model.Objects(0);
+    const TSceneObject& object = Scene.Objects.at(0);
+    const std::vector<TVec3f> cornerNormals = CornerNormals(object);
+    ASSERT_EQ(cornerNormals.size(), size_t{fan} * 3);
+    std::vector<TDouble3> faceNormals;
+    for (const TFace3& face : source.Faces) {
+      faceNormals.push_back(FaceNormal(source.Vertices[face.A], source.Vertices[face.B], source.Vertices[face.C]));
+    }
+    std::set<std::pair<uint32_t, std::tuple<float, float, float>>> distinct;
+    for (uint32_t f = 0; f < fan; ++f) {
+      const uint32_t named[3] = {source.Faces[f].A, source.Faces[f].B, source.Faces[f].C};
+      for (int k = 0; k < 3; ++k) {
+        TDouble3 sum;
+        for (uint32_t g = 0; g < fan; ++g) {
+          const bool atVertex = source.Faces[g].A == named[k] || source.Faces[g].B == named[k] ||
+                                source.Faces[g].C == named[k];
+          if (g == f || (atVertex && (bits[g] & bits[f]) != 0)) {
+            sum = {sum.X + faceNormals[g].X, sum.Y + faceNormals[g].Y, sum.Z + faceNormals[g].Z};
+          }
+        }
+        const TVec3f& n = cornerNormals[f * 3 + k];
+        EXPECT_TRUE(NearVec(n, Unit(sum), 1e-6)) << "face " << f << " corner " << k;
+        distinct.insert({named[k], {n.X, n.Y, n.Z}});
+        EXPECT_EQ(object.SourceVertex(object.Indices.at(f * 3 + k)), named[k]);
+      }
+    }
+    std::set<uint32_t> used(object.Indices.begin(), object.Indices.end());
+    EXPECT_EQ(used.size(), distinct.size());
   }
 }
 

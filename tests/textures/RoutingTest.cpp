@@ -2,7 +2,13 @@
 // in resource mode. With no files at all, each reader's file-missing message
 // tells which one was reached.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "AllocationProbe.h"
+#include "FileAccess.h"
 #include "TextureTestSupport.h"
 #include "Textures.h"
 
@@ -101,6 +107,48 @@ TEST_F(Routing, TwoSuccessfulLoadsGiveTwoNames) {
   EXPECT_EQ(second, 2u);
   EXPECT_EQ(glrecord::Calls()[7], "glBindTexture(GL_TEXTURE_2D, 2)");
   EXPECT_EQ(Files.OpenCount(), 0);
+}
+
+// A map file of 2 GiB (sparse: a header and then a hole) holds more than any
+// picture the readers take: it is refused with the reader's message for a
+// picture it cannot read, and never read whole into memory.
+TEST_F(Routing, MapFilesOfTwoGibibytesAreRefusedUnread) {
+  struct TRow {
+    const char* Name;
+    Bytes Head;
+    TMessage Message;
+  };
+  const std::string folder = ::testing::TempDir() + "sparse-maps/";
+  std::filesystem::create_directories(folder);
+  const TRow rows[] = {
+      {"sparse.tga", texturetest::Tga({.Width = 26754, .Height = 26754}),
+       {"Couldn't read file \"" + folder + "sparse.tga\".", "TGA File Error"}},
+      {"sparse-rle.tga", texturetest::Tga({.ImageType = 10, .Width = 26754, .Height = 26754}),
+       {"Couldn't read file \"" + folder + "sparse-rle.tga\".", "TGA File Error"}},
+      {"sparse.jpg", texturetest::Prefix(texturetest::WriteJpeg(8, 8, 3, Bytes(8 * 8 * 3, 90)), 200),
+       {"Couldn't load JPG - \"" + folder + "sparse.jpg\"", "BMP Unit"}},
+  };
+  TDiskFileSystem disk;
+  TFileSystem* previous = SetFileSystem(&disk);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string path = folder + row.Name;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(::write(descriptor, row.Head.data(), row.Head.size()), static_cast<ssize_t>(row.Head.size()));
+    EXPECT_EQ(::ftruncate(descriptor, off_t{1} << 31), 0);
+    ::close(descriptor);
+    Messages.Messages.clear();
+    allocationprobe::Reset();
+    uint32_t id = kUntouched;
+    EXPECT_FALSE(TextureFromFile(path, id, false));
+    EXPECT_EQ(id, kUntouched);
+    EXPECT_LT(allocationprobe::Largest(), size_t{1} << 20);
+    EXPECT_EQ(Messages.Messages, (std::vector<TMessage>{row.Message}));
+    std::filesystem::remove(path);
+  }
+  SetFileSystem(previous);
+  EXPECT_TRUE(glrecord::Uploads().empty());
 }
 
 }  // namespace

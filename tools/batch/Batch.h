@@ -93,6 +93,12 @@ using TWriteBytes = std::function<bool(const uint8_t* Data, size_t Size)>;
 bool WriteFileWith(const std::string& Path, const std::function<bool(const TWriteBytes&)>& Produce,
                    std::string& Reason);
 
+// When Input is a regular file of 32 MiB or more, starts the program again
+// (Argv as given) with glibc's malloc asking for transparent huge pages,
+// unless the environment already says either way. Returns only when the
+// program goes on as it is.
+void UseHugePagesForLargeInput(char** Argv, const std::string& Input);
+
 // A tool that writes files ignores SIGXFSZ, so that passing the file-size
 // limit is a write error with a message, not a silent death.
 void IgnoreFileSizeSignal();

@@ -356,6 +356,7 @@ int main(int argc, char** argv) {
 
   std::error_code ignored;
   const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
+  if (oneFile) batch::UseHugePagesForLargeInput(argv, options.Inputs[0]);
   const bool outputIsFolder = fs::is_directory(options.Output, ignored);
 
   // One file to one picture, as the viewer would draw it.
