@@ -34,10 +34,18 @@ void PoseAt(const v3ds_scene& Scene, float Frame) {
   for (const v3ds_camera& camera : cameras) {
     Finite(camera.position, 3);
     Finite(camera.target, 3);
+    Finite(&camera.roll, 1);
+    Finite(&camera.fov, 1);
   }
   std::vector<v3ds_light> lights(Scene.light_count);
   if (v3ds_scene_lights_at(&Scene, Frame, lights.data(), lights.size()) != Scene.light_count) std::abort();
-  for (const v3ds_light& light : lights) Finite(light.position, 3);
+  for (const v3ds_light& light : lights) {
+    Finite(light.position, 3);
+    Finite(light.color, 3);
+    Finite(light.target, 3);
+    const float angles[] = {light.hotspot, light.falloff, light.roll, light.multiplier};
+    Finite(angles, 4);
+  }
 }
 
 }  // namespace
