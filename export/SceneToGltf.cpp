@@ -395,14 +395,14 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
       samples[3 * n + 2].Add({l[7], l[8], l[9]});
     }
     size_t at = 3 * nodeCount;
-    v3ds_scene_cameras_at(&Scene, frame, cameras.data(), cameras.size());
+    if (!cameras.empty()) v3ds_scene_cameras_at(&Scene, frame, cameras.data(), cameras.size());
     for (const v3ds_camera& camera : cameras) {
       samples[at++].Add({camera.position[0], camera.position[1], camera.position[2]});
       const std::array<double, 4> q = LookRotation(camera.position, camera.target, camera.roll);
       samples[at++].Add({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
                          static_cast<float>(q[3])});
     }
-    v3ds_scene_lights_at(&Scene, frame, lights.data(), lights.size());
+    if (!lights.empty()) v3ds_scene_lights_at(&Scene, frame, lights.data(), lights.size());
     for (const v3ds_light& light : lights) {
       samples[at++].Add({light.position[0], light.position[1], light.position[2]});
       const std::array<double, 4> q = light.spot ? LookRotation(light.position, light.target, light.roll)
