@@ -42,9 +42,20 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   return material;
 }
 
+bool Opaque(const v3ds_image& Image) {
+  const size_t pixels = static_cast<size_t>(Image.width) * Image.height;
+  for (size_t i = 0; i < pixels; ++i) {
+    if (Image.rgba[4 * i + 3] != 255) return false;
+  }
+  return true;
+}
+
 // The pictures the materials use: a complete JPEG as its own bytes, any other
-// as PNG of its pixels (the encoder takes rows bottom first).
-std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TAuthoredScene& Authored) {
+// as PNG of its pixels (the encoder takes rows bottom first), without an
+// alpha channel where every pixel is opaque: a map without alpha (BMP, 24-bit
+// TGA) keeps the size of the file it came from.
+std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TAuthoredScene& Authored,
+                                               std::vector<std::string>& Notes) {
   std::map<uint32_t, TEncodedImage> pictures;
   for (const TSceneMaterial& material : Authored.Materials) {
     if (!material.HasTexture || pictures.count(material.TextureId) != 0) continue;
@@ -61,13 +72,23 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
     TCapturedImage captured;
     captured.Width = static_cast<int>(image.width);
     captured.Height = static_cast<int>(image.height);
-    captured.Channels = 4;
-    const size_t row = static_cast<size_t>(image.width) * 4;
+    captured.Channels = Opaque(image) ? 3 : 4;
+    const size_t width = image.width, row = width * static_cast<size_t>(captured.Channels);
     captured.Pixels.resize(row * image.height);
-    for (uint32_t y = 0; y < image.height; ++y)
-      std::memcpy(captured.Pixels.data() + row * y, image.rgba + row * (image.height - 1 - y), row);
+    for (uint32_t y = 0; y < image.height; ++y) {
+      const uint8_t* from = image.rgba + width * 4 * (image.height - 1 - y);
+      uint8_t* to = captured.Pixels.data() + row * y;
+      if (captured.Channels == 4) {
+        std::memcpy(to, from, row);
+        continue;
+      }
+      for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+    }
     std::string why;
-    if (!EncodePng(captured, picture.Bytes, why)) continue;
+    if (!EncodePng(captured, picture.Bytes, why)) {
+      Notes.push_back("map \"" + material.TextureFile + "\" left out: " + why);
+      continue;
+    }
     picture.MimeType = "image/png";
     pictures.emplace(material.TextureId, std::move(picture));
   }
@@ -446,8 +467,8 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 
 }  // namespace
 
-bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
-                        TGltfReport& Report, std::string& Error) {
+bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
+                       std::vector<std::string>& Notes, std::string& Error) {
   TAuthoredScene authored;
   for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m]));
   std::vector<std::unique_ptr<T3DObject>> sources;
@@ -455,7 +476,16 @@ bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std:
     sources.push_back(NamedSource(Scene.objects[o]));
     authored.Objects.push_back(ObjectFrom(Scene.objects[o], *sources.back(), authored));
   }
-  const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored);
+  const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
   const TGltfSceneGraph graph = GraphOf(Scene);
-  return BuildGltf(authored, pictures, Target, Files, Report, Error, &graph);
+  return MakeGltf(authored, pictures, Target, Document, Report, Error, &graph);
+}
+
+bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
+                        TGltfReport& Report, std::string& Error) {
+  TGltfDocument document;
+  std::vector<std::string> notes;
+  if (!MakeGltfFromScene(Scene, Target, document, Report, notes, Error)) return false;
+  Files = GltfFiles(document);
+  return true;
 }

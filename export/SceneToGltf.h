@@ -10,7 +10,13 @@
 #include "GltfWriter.h"
 #include "viewer3ds/v3ds.h"
 
-// False, with Error, when the document cannot be made (too large for the
-// binary container, a picture that cannot be encoded is only left out).
+// The document of Scene, made once (its files written by WriteGltfFile or
+// GltfFiles). A picture that cannot be encoded is left out, with a note in
+// Notes. False, with Error, when the document cannot be made (too large for
+// the binary container).
+bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
+                       std::vector<std::string>& Notes, std::string& Error);
+
+// MakeGltfFromScene and GltfFiles in one.
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
                         TGltfReport& Report, std::string& Error);

@@ -153,7 +153,9 @@ TEST_F(ConvertTool, MapsOutsideTheModelsFoldersAreNotEmbedded) {
   const std::string model = Write("model/stranger.3ds", file);
   const toolrun::TRun confined = Convert(Quote(model) + " -o " + Quote(Folder + "/confined.glb"));
   EXPECT_EQ(confined.Exit, 0) << confined.Error;
+  // Each picture is told once: "..\\private\\scan.bmp" and "../private/scan.bmp" are one.
   for (size_t i = 1; i < names.size(); ++i) {
+    if (i == 3) continue;
     EXPECT_NE(confined.Error.find(names[i]), std::string::npos) << names[i] << "\n" << confined.Error;
   }
   EXPECT_EQ(confined.Error.find("stripes"), std::string::npos) << confined.Error;

@@ -42,6 +42,7 @@ class Export : public ::testing::Test {
     ASSERT_EQ(files.size(), 1u);
     Report = conversion.Report;
     Notes = conversion.Notes;
+    LoadMessages = conversion.Messages;
     ASSERT_TRUE(glbcheck::Parse(files[0].Bytes, Model, error)) << error;
     EXPECT_EQ(Files.OpenCount(), 0);
   }
@@ -66,6 +67,7 @@ class Export : public ::testing::Test {
   TMessageRecorder Messages;
   TGltfReport Report;
   std::vector<std::string> Notes;
+  std::vector<TConversionMessage> LoadMessages;
 };
 
 // Pictures whose rows tell top from bottom: top row red, bottom row blue.
@@ -153,7 +155,7 @@ TEST_F(Export, EveryKindOfMaterialAndMap) {
   // A map that did not load leaves the material untextured, after the
   // loader's own message; so does an object without texture coordinates.
   EXPECT_LT(MaterialOf(model, "missing").pbrMetallicRoughness.baseColorTexture.index, 0);
-  EXPECT_FALSE(Messages.Messages.empty());
+  EXPECT_FALSE(LoadMessages.empty());
   const tinygltf::Material& nouv = MaterialOf(model, "nouv");
   EXPECT_LT(nouv.pbrMetallicRoughness.baseColorTexture.index, 0);
   EXPECT_EQ(nouv.name, "BMP");
@@ -463,7 +465,9 @@ TEST_F(Export, DamagedFilesGiveSoundDocumentsOrAReason) {
 }
 
 // A model naming one map below its folder and four that lead out of it: by
-// default nothing outside the model's folder is even opened.
+// default none of the four is taken (the library's own tests count what its
+// map search opens), each picture told as not found once ("..\\private" and
+// "../private" name one picture).
 TEST_F(ExportFiles, MapsOutsideTheModelsFolderAreNeverOpened) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(::testing::TempDir()) / ("export-confined-" + std::to_string(::getpid()));
@@ -485,26 +489,24 @@ TEST_F(ExportFiles, MapsOutsideTheModelsFolderAreNeverOpened) {
   }
   write(folder / "model" / "stranger.3ds",
         Chunk(0x4D4D, {Chunk(0x0002, U32(3)), Chunk(0x3D3D, Cat({Chunk(0x3D3E, U32(3)), editor}))}));
-  const std::string inside = fs::canonical(folder / "model").string() + "/";
   for (const bool confine : {true, false}) {
     SCOPED_TRACE(confine ? "confined" : "any path");
-    TCountingDisk disk;
-    TMapSearchOptions search;
-    search.Confine = confine;
+    TConversionOptions options;
+    options.Confine = confine;
     TConversion conversion;
     std::string error;
-    ASSERT_TRUE(ConvertModelFile((folder / "model" / "stranger.3ds").string(), search, {true, "s"}, conversion, error, &disk)) << error;
-    size_t outside = 0;
-    for (const std::string& name : disk.Opened) {
-      outside += fs::weakly_canonical(fs::absolute(name)).string().rfind(inside, 0) != 0;
+    ASSERT_TRUE(ConvertModelFile((folder / "model" / "stranger.3ds").string(), options, {true, "s"}, conversion, error)) << error;
+    size_t notFound = 0;
+    for (const TConversionMessage& message : conversion.Messages) {
+      notFound += message.Text.find(": not found") != std::string::npos;
     }
     tinygltf::Model model;
     ASSERT_TRUE(glbcheck::Parse(GltfFiles(conversion.Document).at(0).Bytes, model, error)) << error;
     if (confine) {
-      EXPECT_EQ(outside, 0u) << ::testing::PrintToString(disk.Opened);
+      EXPECT_EQ(notFound, 3u);
       EXPECT_EQ(model.images.size(), 1u);
     } else {
-      EXPECT_GE(outside, 4u) << ::testing::PrintToString(disk.Opened);
+      EXPECT_EQ(notFound, 0u);
       // The four names that lead out all reach one picture: it goes in once.
       EXPECT_EQ(model.images.size(), 2u);
     }

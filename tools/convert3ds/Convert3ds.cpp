@@ -1,8 +1,8 @@
 // convert3ds FILE -o OUT.glb | OUT.gltf, or convert3ds FILE|FOLDER... -o DIR:
 // .3ds files to glTF 2.0. A .glb holds everything; a .gltf has its .bin and
-// its pictures beside it. Each model is loaded as the viewer loads it, with
+// its pictures beside it. Each model is loaded by the headless library, with
 // its maps looked for in the model's folder and the --maps folders only (the
-// files may come from anyone; --allow-any-path lifts that), and the loader's
+// files may come from anyone; --allow-any-path lifts that), and the load's
 // messages go to standard error.
 // A file with nothing to draw is not converted.
 // Exit status: 0 every file written, 1 something not written (and why on
@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "AsciiCase.h"
 #include "Batch.h"
 #include "FloatControl.h"
-#include "MessageBox.h"
 #include "ModelToGltf.h"
 
 namespace {
@@ -81,10 +81,14 @@ bool WriteFiles(const fs::path& Path, const TGltfDocument& Document, std::string
   return true;
 }
 
+// Tells a message of the load, as a message box of the viewer would.
+using TTell = std::function<void(const std::string& Caption, const std::string& Text)>;
+
 // Converts File into Output (.gltf: JSON with files beside it; anything else:
-// .glb). False with Why when nothing was written; Why may also hold what was
-// left out of a file that was written.
-bool ConvertOne(const std::string& File, const std::string& Output, const TOptions& Options, std::string& Why) {
+// .glb), the load's messages told first. False with Why when nothing was
+// written; Why may also hold what was left out of a file that was written.
+bool ConvertOne(const std::string& File, const std::string& Output, const TOptions& Options, const TTell& Tell,
+                std::string& Why) {
   const fs::path output(Output);
   TGltfTarget target;
   target.Binary = LowerExtension(output) != ".gltf";
@@ -100,12 +104,12 @@ bool ConvertOne(const std::string& File, const std::string& Output, const TOptio
   Why = batch::TooLargeFor3ds(File, static_cast<int64_t>(std::min<uintmax_t>(size, INT64_MAX)));
   if (!Why.empty()) return false;
   TConversion conversion;
-  TMapSearchOptions search;
-  search.MapFolders = Options.Maps;
-  search.Confine = !Options.AllowAnyPath;
-  if (!ConvertModelFile(File, search, target, conversion, Why)) {
-    return false;
-  }
+  TConversionOptions load;
+  load.MapFolders = Options.Maps;
+  load.Confine = !Options.AllowAnyPath;
+  const bool converted = ConvertModelFile(File, load, target, conversion, Why);
+  for (const TConversionMessage& message : conversion.Messages) Tell(message.Caption, message.Text);
+  if (!converted) return false;
   // An empty document would pass for a model.
   if (conversion.NothingToDraw) {
     Why = File + " holds nothing to draw (no object with a face that can be drawn)";
@@ -137,11 +141,11 @@ int main(int argc, char** argv) {
   // One file to one glTF file.
   if (oneFile && !outputIsFolder && namesAFile) {
     // Names inside a file may hold control characters: shown escaped.
-    SetMessageBoxHandler([](const std::string& Text, const std::string& Caption) {
-      MessageBoxToStandardError(batch::PrintableName(Text), batch::PrintableName(Caption));
-    });
+    const auto tell = [](const std::string& Caption, const std::string& Text) {
+      std::fprintf(stderr, "%s: %s\n", batch::PrintableName(Caption).c_str(), batch::PrintableName(Text).c_str());
+    };
     std::string why;
-    const bool written = ConvertOne(options.Inputs[0], options.Output, options, why);
+    const bool written = ConvertOne(options.Inputs[0], options.Output, options, tell, why);
     if (!why.empty()) {
       std::fprintf(stderr, "convert3ds: %s%s\n", written ? batch::PrintableName(options.Inputs[0] + ": ").c_str() : "",
                    batch::PrintableName(why).c_str());
@@ -156,12 +160,12 @@ int main(int argc, char** argv) {
   const batch::TFolderBatch folderBatch{"convert3ds", options.Gltf ? ".gltf" : ".glb"};
   return batch::RunFolderBatch(folderBatch, options, [&](const std::string& Input, const std::string& Output) {
     // What the load would show, told with the file it belongs to.
-    SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
+    const auto tell = [&](const std::string& Caption, const std::string& Text) {
       std::fprintf(stderr, "convert3ds: %s: %s: %s\n", batch::PrintableName(Input).c_str(), Caption.c_str(),
                    batch::PrintableName(Text).c_str());
-    });
+    };
     std::string why;
-    const bool written = ConvertOne(Input, Output, options, why);
+    const bool written = ConvertOne(Input, Output, options, tell, why);
     return batch::TResult{written, why};
   });
 }

@@ -1,8 +1,10 @@
 // inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
-// prints what the model holds as one JSON document, without a display. It runs
-// in the folder that holds FILE, so texture names resolve next to the model;
-// as the other tools, it opens maps only there and in the --maps folders
-// (--allow-any-path lifts that).
+// prints what the model holds as one JSON document, without a display. Its
+// maps and messages come from the headless library's load of the file, as
+// the other tools' do: maps are opened only in the model's folder and the
+// --maps folders (--allow-any-path lifts that), and a material has its
+// texture when the library decoded the picture. The model's own fields come
+// from the loader's walk in the folder that holds FILE, which opens no map.
 // inspect3ds --authored [--full] FILE: the same document with the file's
 // materials as recorded and each object's batches in drawing order; --full
 // adds each face's material and smoothing bits and its corners' normals.
@@ -16,6 +18,7 @@
 #include <sys/stat.h>  // Required for: fstat()
 #include <unistd.h>    // Required for: chdir()
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,10 +33,11 @@
 #include "ChunkTree.h"
 #include "FloatControl.h"
 #include "JsonWriter.h"
-#include "MapSearch.h"
 #include "MessageBox.h"
 #include "SceneInfo.h"
+#include "TextureHost.h"
 #include "Unit3DS.h"
+#include "viewer3ds/v3ds.hpp"
 
 namespace {
 
@@ -326,18 +330,58 @@ void WriteModel(TJsonWriter& Json, const TOptions& Options, bool Loaded, const s
   Json.Finish();
 }
 
-// Loads the file from the folder that holds it, its maps looked for there
-// and in the --maps folders.
-bool LoadBesideTheModel(T3DModel& Model, const TOptions& Options) {
+std::string WithSlashes(std::string Name) {
+  std::replace(Name.begin(), Name.end(), '\\', '/');
+  return Name;
+}
+
+// The walk's texture host: a map "loads" when the library decoded it. It
+// opens nothing and tells nothing (the library's load told it already).
+class TLibraryPictures : public TTextureHost {
+ public:
+  explicit TLibraryPictures(const v3ds::TScene& Scene) {
+    for (const v3ds::TImage& image : Scene.Images) {
+      if (image.Width > 0) Decoded.push_back(WithSlashes(image.Name));
+    }
+  }
+  bool Load(const std::string& FileName, uint32_t& TextureId) override {
+    if (std::find(Decoded.begin(), Decoded.end(), WithSlashes(FileName)) == Decoded.end()) return false;
+    TextureId = ++Made;
+    return true;
+  }
+  void Delete(uint32_t) override {}
+
+ private:
+  std::vector<std::string> Decoded;
+  uint32_t Made = 0;
+};
+
+// The library's load of the file, as the other tools load it: its messages,
+// and which of its maps were found and decoded.
+v3ds::TResult LoadThroughTheLibrary(const TOptions& Options, v3ds::TScene& Scene) {
+  v3ds::TOptions load;
+  load.MapFolders = Options.Maps;
+  load.Confine = !Options.AllowAnyPath;
+  return v3ds::LoadFile(Options.File, load, Scene);
+}
+
+// The loader's walk of the file, from the folder that holds it; maps count as
+// loaded when the library decoded them, and the walk's boxes are dropped
+// (the library's messages hold them).
+bool WalkBesideTheModel(T3DModel& Model, const TOptions& Options, const v3ds::TScene& Library) {
   const std::string& fileName = Options.File;
   const size_t slash = fileName.rfind('/');
   if (slash != std::string::npos) {
     const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
     if (::chdir(folder.c_str()) != 0) return false;
   }
-  TMapSearchFileSystem search({.ModelFolder = ".", .MapFolders = Options.Maps, .Confine = !Options.AllowAnyPath});
-  TScopedFileSystem installed(search);
-  return Model.LoadFromFile(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+  TLibraryPictures pictures(Library);
+  const TScopedTextureHost host(pictures);
+  const TMessageBoxHandler quiet = [](const std::string&, const std::string&) {};
+  const TMessageBoxHandler* previous = SetThreadMessageBoxHandler(&quiet);
+  const bool loaded = Model.LoadFromFile(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+  SetThreadMessageBoxHandler(previous);
+  return loaded;
 }
 
 // --chunks: the tree on standard output, why nothing could be shown on
@@ -391,16 +435,21 @@ int main(int argc, char** argv) {
   if (options.Chunks) return PrintChunkTree(options.File);
   SetFloatingPointEnvironment();
 
-  std::vector<TMessage> messages;
-  SetMessageBoxHandler(
-      [&messages](const std::string& Text, const std::string& Caption) { messages.push_back({Caption, Text}); });
-
   const std::string notOpened = WhyNotOpened(options.File);
+  v3ds::TScene library;
+  std::vector<TMessage> messages;
+  if (notOpened.empty()) {
+    const v3ds::TResult result = LoadThroughTheLibrary(options, library);
+    for (const v3ds::TMessage& message : library.Messages) messages.push_back({message.Caption, message.Text});
+    // A refused load ends with the library's word on why; the document says
+    // loaded: false instead.
+    if (result != v3ds::TResult::Success && !messages.empty()) messages.pop_back();
+  }
   T3DModel model;
   // --authored shows the file as the authored scene reads it, first editor
   // sub-chunk and names up to their NUL included.
   model.AuthoredLoad = options.Authored || options.Scene;
-  const bool loaded = notOpened.empty() && LoadBesideTheModel(model, options);
+  const bool loaded = notOpened.empty() && WalkBesideTheModel(model, options, library);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
   if (options.Scene) {
     if (!loaded) {

@@ -1,7 +1,7 @@
 // The browser's entry: a .3ds file and its maps, which the worker lays out in
 // the module's in-memory file system, converted to a .glb the way convert3ds
-// converts a file (maps confined to the files given), with the loader's
-// messages. One conversion at a time; its result stays until the next.
+// converts a file (loaded by the headless library, maps confined to the files
+// given), with the load's messages. One conversion at a time; its result stays until the next.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FileAccess.h"
-#include "MessageBox.h"
+#include "MapSearch.h"
 #include "ModelToGltf.h"
 
 namespace {
@@ -64,9 +64,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* Folder, const ch
   TLastConversion& last = Last();
   last = TLastConversion{};
   nlohmann::json messages = nlohmann::json::array();
-  TMessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption) {
-    messages.push_back({{"caption", Caption}, {"text", Text}});
-  });
   TGltfTarget target;
   target.Binary = true;
   target.Stem = "model";
@@ -86,7 +83,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int v3dsweb_convert(const char* Folder, const ch
   } catch (const std::exception& failure) {
     error = failure.what();
   }
-  SetMessageBoxHandler(std::move(previous));
+  for (const TConversionMessage& message : conversion.Messages) {
+    messages.push_back({{"caption", message.Caption}, {"text", message.Text}});
+  }
   if (converted) {
     std::vector<TGltfFile> files = GltfFiles(conversion.Document);
     converted = !files.empty();
