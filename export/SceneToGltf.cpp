@@ -135,10 +135,11 @@ TSceneObject ObjectFrom(const v3ds_object& Object, const T3DObject& Source, cons
 constexpr double kPi = 3.14159265358979323846;
 // 3D Studio plays its keyframer at 30 frames a second.
 constexpr double kFramesPerSecond = 30.0;
-// Keys of one channel, and keys of all nodes together: a frame range that a
-// damaged file makes huge is sampled more coarsely past these.
-constexpr size_t kMostKeys = 20000;
-constexpr size_t kMostNodeKeys = 4000000;
+// Keys of one channel (nearly three minutes at 30 a second), and keys of all
+// nodes together: a longer range, or one a damaged file makes huge, is
+// sampled more coarsely, every second frame or fewer.
+constexpr size_t kMostKeys = 5000;
+constexpr size_t kMostNodeKeys = 2000000;
 
 struct TVector {
   double X = 0, Y = 0, Z = 0;
