@@ -48,6 +48,10 @@ install(TARGETS ${V3DS_STATIC_LIBRARIES} ${V3DS_INTERFACE_LIBRARIES} v3ds EXPORT
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${V3DS_INSTALL_INCLUDEDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The programs load libv3ds: from the lib folder beside their bin folder in
+# whatever prefix they are installed to.
+file(RELATIVE_PATH V3DS_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+set_target_properties(viewer3ds inspect3ds render3ds convert3ds PROPERTIES INSTALL_RPATH "$ORIGIN/${V3DS_BIN_TO_LIB}")
 install(TARGETS viewer3ds inspect3ds render3ds convert3ds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT Viewer3dsTargets NAMESPACE Viewer3ds:: DESTINATION ${V3DS_INSTALL_CMAKEDIR})

@@ -7,11 +7,14 @@
 #include <filesystem>
 
 #include "AuthoredScene.h"
+#include "LibraryTextures.h"
 #include "MapSearch.h"
 #include "MessageBox.h"
 #include "PngFile.h"
 #include "UglContext.h"
+#include "TextureHost.h"
 #include "Unit3DS.h"
+#include "viewer3ds/v3ds.hpp"
 
 namespace {
 
@@ -29,8 +32,7 @@ TExplorer::TExplorer(TExplorerOptions AOptions) : Options(std::move(AOptions)), 
 
 TExplorer::~TExplorer() {
   // Texture names go while the context is still current.
-  Scene.reset();
-  FModel.reset();
+  Close();
   SetFileSystem(nullptr);
   if (Context) DestroyContext();
   if (FWindow != nullptr) SDL_DestroyWindow(FWindow);
@@ -67,10 +69,21 @@ int TExplorer::ViewHeight() const {
   return h;
 }
 
+void TExplorer::Close() {
+  Scene.reset();
+  if (Pictures) {
+    // The model hands its texture names back to the host that made them.
+    const TScopedTextureHost host(*Pictures);
+    FModel.reset();
+  }
+  FModel.reset();
+  Pictures.reset();
+  Library.reset();
+}
+
 bool TExplorer::Open(const std::string& AFile) {
   // The old model and its textures go first, with the context current.
-  Scene.reset();
-  FModel.reset();
+  Close();
   File = AFile;
   const fs::path path(AFile);
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
@@ -89,10 +102,28 @@ bool TExplorer::Open(const std::string& AFile) {
     ShowMessageBox("Cannot open \"" + AFile + "\": it is a folder, not a file.", kCaption);
   } else if (!TFile::Open(name).IsOpen()) {
     ShowMessageBox("Cannot open \"" + AFile + "\": no such file, or it cannot be read.", kCaption);
-  } else if (!FModel->LoadFromFile(name)) {
-    ShowMessageBox("Cannot open \"" + AFile + "\": it is not a 3DS file.", kCaption);
   } else {
-    loaded = true;
+    // The library finds and decodes the maps and tells what went wrong; the
+    // loader's walk, whose boxes would tell it again, draws with its pictures.
+    Library = std::make_unique<v3ds::TScene>();
+    v3ds::TOptions load;
+    load.MapFolders = Options.Maps;
+    load.Confine = false;
+    const v3ds::TResult result = v3ds::LoadFile(AFile, load, *Library);
+    Pictures = std::make_unique<TLibraryTextures>(*Library);
+    if (result == v3ds::TResult::Success) {
+      for (const v3ds::TMessage& message : Library->Messages) ShowMessageBox(message.Text, message.Caption);
+      const TScopedTextureHost host(*Pictures);
+      const TMessageBoxHandler quiet = [](const std::string&, const std::string&) {};
+      const TMessageBoxHandler* boxes = SetThreadMessageBoxHandler(&quiet);
+      loaded = FModel->LoadFromFile(name);
+      SetThreadMessageBoxHandler(boxes);
+    }
+    if (result != v3ds::TResult::Success && result != v3ds::TResult::Not3ds && !Library->Messages.empty()) {
+      ShowMessageBox(Library->Messages.back().Text, kCaption);
+    } else if (!loaded) {
+      ShowMessageBox("Cannot open \"" + AFile + "\": it is not a 3DS file.", kCaption);
+    }
   }
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);

@@ -21,7 +21,11 @@
 
 class T3DModel;
 class TAuthoredScene;
+class TLibraryTextures;
 class TMapSearchFileSystem;
+namespace v3ds {
+struct TScene;
+}
 
 class TExplorer {
  public:
@@ -63,11 +67,17 @@ class TExplorer {
   void SetTextures(bool On);
   void SetBoxes(bool On);
   void Key(SDL_Keycode Code);
+  // The model, its scene and its textures go, with the context current.
+  void Close();
 
   TExplorerOptions Options;
   SDL_Window* FWindow = nullptr;
   bool Context = false;
   std::unique_ptr<TMapSearchFileSystem> Search;
+  // The file as the headless library loaded it (its maps decoded, its
+  // messages), and its pictures as the model's textures.
+  std::unique_ptr<v3ds::TScene> Library;
+  std::unique_ptr<TLibraryTextures> Pictures;
   std::unique_ptr<T3DModel> FModel;
   std::unique_ptr<TAuthoredScene> Scene;
   std::vector<bool> SceneTextures;  // which scene materials have a map loaded

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
+#include "ModelMeshes.h"
 #include "NodeTree.h"
 #include "Placement.h"
 #include "ScenePose.h"
@@ -15,6 +15,7 @@ namespace v3ds {
 struct TAnimation {
   keyframer::TNodeTree Tree;
   TSceneRecord Record;
+  std::vector<bool> Holders;  // per object: it only holds a camera or light
 };
 
 namespace {
@@ -48,12 +49,11 @@ float SafeFrame(float Frame) { return std::isfinite(Frame) ? Frame : 0.0f; }
 }  // namespace
 
 void FillAnimation(const T3DModel& Model, TScene& Scene) {
-  std::vector<keyframer::TMeshAxes> meshes;
-  meshes.reserve(static_cast<size_t>(Model.ObjectCount()));
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) meshes.push_back({Model.Objects(i)->Name, Model.Objects(i)->LocalAxes});
+  keyframer::TModelMeshes meshes = keyframer::MeshesOf(Model);
   auto animation = std::make_shared<TAnimation>();
   animation->Record = Model.SceneRecords();
-  animation->Tree = keyframer::TNodeTree(animation->Record.Keyframer, meshes);
+  animation->Tree = keyframer::TNodeTree(animation->Record.Keyframer, meshes.Meshes);
+  animation->Holders = std::move(meshes.Holders);
   animation->Record.Keyframer.Nodes.clear();  // the tree holds what it needs of them
   const keyframer::TNodeTree& tree = animation->Tree;
 
@@ -136,15 +136,8 @@ std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
     return placements;
   }
   // The objects that hold the cameras and lights are no meshes.
-  std::unordered_set<std::string> holders;
-  for (const TCameraRecord& camera : animation->Record.Cameras) holders.insert(camera.Name);
-  for (const TLightRecord& light : animation->Record.Lights) holders.insert(light.Name);
-  std::vector<bool> skip(Scene.Objects.size(), false);
-  for (size_t o = 0; o < Scene.Objects.size(); ++o) {
-    skip[o] = Scene.Objects[o].Positions.empty() && holders.count(Scene.Objects[o].Name) != 0;
-  }
   const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
-  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(animation->Tree, pose, skip)) {
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(animation->Tree, pose, animation->Holders)) {
     if (static_cast<size_t>(at.Mesh) >= Scene.Objects.size()) continue;
     TPlacement placement;
     placement.Object = at.Mesh;

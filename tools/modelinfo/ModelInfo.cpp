@@ -1,10 +1,11 @@
 // inspect3ds [--full] FILE: loads a .3ds file the way the viewer does and
-// prints what the model holds as one JSON document, without a display. Its
-// maps and messages come from the headless library's load of the file, as
-// the other tools' do: maps are opened only in the model's folder and the
-// --maps folders (--allow-any-path lifts that), and a material has its
-// texture when the library decoded the picture. The model's own fields come
-// from the loader's walk in the folder that holds FILE, which opens no map.
+// prints what the model holds as one JSON document, without a display. The
+// model's fields come from the loader's walk in the folder that holds FILE,
+// which opens no map; a file that names maps has them found and decoded by
+// the headless library, as the other tools do (only in the model's folder and
+// the --maps folders; --allow-any-path lifts that), and is walked again with
+// a material's texture loaded where the library decoded the picture; the
+// messages are then the library's.
 // inspect3ds --authored [--full] FILE: the same document with the file's
 // materials as recorded and each object's batches in drawing order; --full
 // adds each face's material and smoothing bits and its corners' normals.
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,30 +359,46 @@ class TLibraryPictures : public TTextureHost {
   uint32_t Made = 0;
 };
 
-// The library's load of the file, as the other tools load it: its messages,
-// and which of its maps were found and decoded.
-v3ds::TResult LoadThroughTheLibrary(const TOptions& Options, v3ds::TScene& Scene) {
+// The walk's texture host before any map is wanted: it notes that the file
+// names one, and loads nothing.
+class TNamesAsked : public TTextureHost {
+ public:
+  bool Load(const std::string&, uint32_t&) override {
+    Any = true;
+    return false;
+  }
+  void Delete(uint32_t) override {}
+  bool Any = false;
+};
+
+// The library's load of the file (Path absolute: the walk changes folder), as
+// the other tools load it: its messages, and which of its maps were found and
+// decoded.
+v3ds::TResult LoadThroughTheLibrary(const std::string& Path, const TOptions& Options, v3ds::TScene& Scene) {
   v3ds::TOptions load;
   load.MapFolders = Options.Maps;
   load.Confine = !Options.AllowAnyPath;
-  return v3ds::LoadFile(Options.File, load, Scene);
+  return v3ds::LoadFile(Path, load, Scene);
 }
 
-// The loader's walk of the file, from the folder that holds it; maps count as
-// loaded when the library decoded them, and the walk's boxes are dropped
-// (the library's messages hold them).
-bool WalkBesideTheModel(T3DModel& Model, const TOptions& Options, const v3ds::TScene& Library) {
-  const std::string& fileName = Options.File;
-  const size_t slash = fileName.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
-    if (::chdir(folder.c_str()) != 0) return false;
-  }
-  TLibraryPictures pictures(Library);
-  const TScopedTextureHost host(pictures);
-  const TMessageBoxHandler quiet = [](const std::string&, const std::string&) {};
-  const TMessageBoxHandler* previous = SetThreadMessageBoxHandler(&quiet);
-  const bool loaded = Model.LoadFromFile(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+// Enters the folder that holds the file; the file's name there.
+bool EnterModelFolder(const std::string& File, std::string& Name) {
+  const size_t slash = File.rfind('/');
+  Name = slash == std::string::npos ? File : File.substr(slash + 1);
+  if (slash == std::string::npos) return true;
+  const std::string folder = slash == 0 ? "/" : File.substr(0, slash);
+  return ::chdir(folder.c_str()) == 0;
+}
+
+// The loader's walk of Name with Host for its maps; its boxes go to Boxes
+// (dropped when null).
+bool Walk(T3DModel& Model, const std::string& Name, TTextureHost& Host, std::vector<TMessage>* Boxes) {
+  const TScopedTextureHost host(Host);
+  const TMessageBoxHandler collect = [Boxes](const std::string& Text, const std::string& Caption) {
+    if (Boxes != nullptr) Boxes->push_back({Caption, Text});
+  };
+  const TMessageBoxHandler* previous = SetThreadMessageBoxHandler(&collect);
+  const bool loaded = Model.LoadFromFile(Name);
   SetThreadMessageBoxHandler(previous);
   return loaded;
 }
@@ -436,35 +455,50 @@ int main(int argc, char** argv) {
   SetFloatingPointEnvironment();
 
   const std::string notOpened = WhyNotOpened(options.File);
-  v3ds::TScene library;
+  std::error_code noPath;
+  const std::filesystem::path absolute = std::filesystem::absolute(options.File, noPath);
+  const std::string path = noPath ? options.File : absolute.string();
+  // --authored shows the file as the authored scene reads it, first editor
+  // sub-chunk and names up to their NUL included.
+  const bool authoredLoad = options.Authored || options.Scene;
+  auto model = std::make_unique<T3DModel>();
+  model->AuthoredLoad = authoredLoad;
   std::vector<TMessage> messages;
-  if (notOpened.empty()) {
-    const v3ds::TResult result = LoadThroughTheLibrary(options, library);
+  std::string name;
+  TNamesAsked asked;
+  bool loaded = notOpened.empty() && EnterModelFolder(options.File, name) && Walk(*model, name, asked, &messages);
+  // A file that names maps has them found and decoded by the library, as the
+  // other tools do, and is walked again with its pictures; the document's
+  // messages are then the library's (the walk's boxes among them).
+  v3ds::TScene library;
+  std::optional<TLibraryPictures> pictures;
+  if (loaded && asked.Any) {
+    const v3ds::TResult result = LoadThroughTheLibrary(path, options, library);
+    messages.clear();
     for (const v3ds::TMessage& message : library.Messages) messages.push_back({message.Caption, message.Text});
     // A refused load ends with the library's word on why; the document says
     // loaded: false instead.
     if (result != v3ds::TResult::Success && !messages.empty()) messages.pop_back();
+    pictures.emplace(library);
+    model = std::make_unique<T3DModel>();
+    model->AuthoredLoad = authoredLoad;
+    loaded = result == v3ds::TResult::Success && Walk(*model, name, *pictures, nullptr);
   }
-  T3DModel model;
-  // --authored shows the file as the authored scene reads it, first editor
-  // sub-chunk and names up to their NUL included.
-  model.AuthoredLoad = options.Authored || options.Scene;
-  const bool loaded = notOpened.empty() && WalkBesideTheModel(model, options, library);
   TJsonWriter json([](std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); });
   if (options.Scene) {
     if (!loaded) {
       std::fprintf(stderr, "inspect3ds: %s could not be loaded\n", options.File.c_str());
       return 1;
     }
-    const TSceneRecord& kf = model.SceneRecords();
+    const TSceneRecord& kf = model->SceneRecords();
     const float frame = options.HasFrame ? options.Frame : static_cast<float>(kf.Keyframer.HasRange ? kf.Keyframer.First : 0);
-    WriteSceneDocument(json, model, frame);
+    WriteSceneDocument(json, *model, frame);
     std::fflush(stdout);
     return 0;
   }
   TAuthoredScene scene;
-  if (options.Authored) scene = TAuthoredScene::Build(model);
-  WriteModel(json, options, loaded, messages, model, options.Authored ? &scene : nullptr);
+  if (options.Authored) scene = TAuthoredScene::Build(*model);
+  WriteModel(json, options, loaded, messages, *model, options.Authored ? &scene : nullptr);
   std::fflush(stdout);
   if (!notOpened.empty()) {
     std::fprintf(stderr, "inspect3ds: cannot open %s: %s\n", options.File.c_str(), notOpened.c_str());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "ModelMeshes.h"
 #include "NodeTree.h"
 #include "ScenePose.h"
 #include "Unit3DS.h"
@@ -70,12 +71,7 @@ void WriteColorOrNull(TJsonWriter& Json, bool Has, const std::array<float, 3>& C
 
 void WriteSceneDocument(TJsonWriter& Json, const T3DModel& Model, float Frame) {
   const TSceneRecord& scene = Model.SceneRecords();
-  std::vector<keyframer::TMeshAxes> meshes;
-  meshes.reserve(static_cast<size_t>(Model.ObjectCount()));
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
-    const T3DObject& object = *Model.Objects(i);
-    meshes.push_back({object.Name, object.LocalAxes});
-  }
+  const std::vector<keyframer::TMeshAxes> meshes = keyframer::MeshesOf(Model).Meshes;
   const keyframer::TNodeTree tree(scene.Keyframer, meshes);
   const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
 

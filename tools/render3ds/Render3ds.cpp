@@ -6,8 +6,11 @@
 // for a window of W x H (870 x 612 by default), or, with --fit, one that
 // shows the whole model from a three-quarter view. --authored draws the
 // model's authored scene (materials per face, smoothing groups) instead of
-// T3DModel::Draw; --frame N draws it posed by the
-// file's keyframer at frame N. --background gives the picture another background than the
+// T3DModel::Draw, from a load through the headless library: its maps are the
+// pictures the library decoded (every format it reads), its messages the
+// library's, and --frame N poses it by the library's placements at frame N.
+// Without --authored the picture is the fixed viewer's window, drawn from the
+// viewer's own load and texture readers. --background gives the picture another background than the
 // viewer's black; one that is not opaque makes a picture with alpha.
 //
 // Texture maps are looked for in the model's folder and the --maps folders
@@ -26,24 +29,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "AuthoredScene.h"
-#include "NodeTree.h"
-#include "Placement.h"
 #include "Batch.h"
 #include "FileAccess.h"
 #include "FloatControl.h"
 #include "Framing.h"
 #include "MapSearch.h"
+#include "LibraryTextures.h"
 #include "MessageBox.h"
 #include "OffscreenContext.h"
 #include "PngFile.h"
 #include "UglContext.h"
+#include "TextureHost.h"
 #include "Unit3DS.h"
+#include "viewer3ds/v3ds.hpp"
 
 namespace {
 
@@ -168,28 +173,18 @@ struct TPicture {
   std::vector<uint8_t> Pixels;
 };
 
-// Where the keyframer puts the model's meshes at Frame; objects that only
-// hold a camera or light are left out.
-std::vector<TAuthoredScene::TPlacement> PlacementsAt(const T3DModel& Model, float Frame) {
-  std::vector<keyframer::TMeshAxes> meshes;
-  std::vector<bool> holders;
-  std::unordered_set<std::string> names;
-  for (const TCameraRecord& camera : Model.SceneRecords().Cameras) names.insert(camera.Name);
-  for (const TLightRecord& light : Model.SceneRecords().Lights) names.insert(light.Name);
-  for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
-    const T3DObject& object = *Model.Objects(i);
-    meshes.push_back({object.Name, object.LocalAxes});
-    holders.push_back(object.VertexCount == 0 && names.count(object.Name) != 0);
-  }
-  const keyframer::TNodeTree tree(Model.SceneRecords().Keyframer, meshes);
-  const keyframer::TPose pose = keyframer::EvaluatePose(tree, Frame);
+// Where the library's keyframer puts the scene's objects at Frame; objects
+// that only hold a camera or light are left out.
+std::vector<TAuthoredScene::TPlacement> ScenePlacementsAt(const v3ds::TScene& Library, float Frame) {
   std::vector<TAuthoredScene::TPlacement> placements;
-  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(tree, pose, holders)) {
-    placements.push_back({static_cast<size_t>(at.Mesh), at.Matrix});
+  for (const v3ds::TPlacement& at : v3ds::PlacementsAt(Library, Frame)) {
+    TAuthoredScene::TPlacement placement;
+    placement.Object = static_cast<size_t>(at.Object);
+    std::copy(std::begin(at.Matrix), std::end(at.Matrix), placement.Matrix.begin());
+    placements.push_back(placement);
   }
   return placements;
 }
-
 
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
@@ -224,14 +219,29 @@ std::vector<uint8_t> OverBackground(const std::vector<uint8_t>& OverBlack, const
 // The viewer's start-up and first frame: the fixed state, the model loaded
 // with the context current, light 0 and lighting, then the view for the
 // picture's size, a clear and the model. The model is freed on return, its
-// texture names deleted while the context is still current.
-TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, TPicture& Picture) {
+// texture names deleted while the context is still current. Library is the
+// library's load of the same file for --authored (null without): the walk
+// then takes its maps from the library's pictures, and its boxes, which the
+// library's messages already told, are not shown again.
+TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3ds::TScene* Library,
+                 TPicture& Picture) {
   InitGL();
-  T3DModel model;
+  std::optional<TLibraryTextures> pictures;
+  std::optional<TScopedTextureHost> host;
+  const TMessageBoxHandler quiet = [](const std::string&, const std::string&) {};
+  const TMessageBoxHandler* boxes = nullptr;
+  if (Library != nullptr) {
+    pictures.emplace(*Library);
+    host.emplace(*pictures);
+    boxes = SetThreadMessageBoxHandler(&quiet);
+  }
+  T3DModel model;  // freed before its textures' host
   // The authored scene reads the file as its author made it; the viewer's
   // own drawing gets the viewer's own load.
-  model.AuthoredLoad = Options.Authored;
-  if (!model.LoadFromFile(ModelName)) return TFrame::NotLoaded;
+  model.AuthoredLoad = Library != nullptr;
+  const bool loaded = model.LoadFromFile(ModelName);
+  if (Library != nullptr) SetThreadMessageBoxHandler(boxes);
+  if (!loaded) return TFrame::NotLoaded;
   if (!HasDrawnFace(model)) return TFrame::NothingToDraw;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
@@ -243,7 +253,8 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, TPicture
   }
   const TAuthoredScene scene = Options.Authored ? TAuthoredScene::Build(model) : TAuthoredScene{};
   const std::vector<TAuthoredScene::TPlacement> placements =
-      Options.HasFrame ? PlacementsAt(model, static_cast<float>(Options.Frame)) : std::vector<TAuthoredScene::TPlacement>{};
+      Options.HasFrame && Library != nullptr ? ScenePlacementsAt(*Library, static_cast<float>(Options.Frame))
+                                             : std::vector<TAuthoredScene::TPlacement>{};
   const auto drawOver = [&](float Red, float Green, float Blue) {
     if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
     ClearView();
@@ -296,8 +307,25 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
       return false;
     }
   }
+  // The authored scene's maps and messages come from the library's load.
+  v3ds::TScene library;
+  if (Options.Authored) {
+    v3ds::TOptions load;
+    load.MapFolders = Options.Maps;
+    load.Confine = !Options.AllowAnyPath;
+    const v3ds::TResult result = v3ds::LoadFile(path.string(), load, library);
+    if (result == v3ds::TResult::Not3ds) {
+      Why = File + " is not a 3DS file (it does not start with a main chunk)";
+      return false;
+    }
+    if (result != v3ds::TResult::Success) {
+      Why = File + ": " + v3ds::ResultText(result);
+      return false;
+    }
+    for (const v3ds::TMessage& message : library.Messages) ShowMessageBox(message.Text, message.Caption);
+  }
   TPicture picture;
-  switch (DrawFrame(modelName, Options, picture)) {
+  switch (DrawFrame(modelName, Options, Options.Authored ? &library : nullptr, picture)) {
     case TFrame::NotLoaded:
       Why = File + " is not a 3DS file (it does not start with a main chunk)";
       return false;
