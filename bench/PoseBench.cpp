@@ -1,8 +1,10 @@
 // The pose against the picture: evaluating a 1000-node animated scene at one
 // frame (node tree with parents, ten spline keys on every position, rotation
-// and scale track, every mesh's matrix) against one authored draw of the same
-// 1000 meshes with Mesa's software renderer (glFinish included). Prints both
-// medians and their ratio; the pose should cost at most 5 % of the draw.
+// and scale track, every mesh's placement) against one authored draw of the
+// same 1000 meshes at that pose with Mesa's software renderer (glFinish
+// included). The two are measured in alternate rounds, so that a change in
+// the machine's load falls on both; prints each round's ratio, and the
+// medians; the pose should cost at most 5 % of the draw.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -14,8 +16,10 @@
 
 #include "AuthoredScene.h"
 #include "KeyframerFixtures.h"
+#include "LoadAverage.h"
 #include "Model.h"
 #include "NodeTree.h"
+#include "Placement.h"
 #include "OffscreenGl.h"
 #include "UglContext.h"
 
@@ -87,22 +91,42 @@ int main() {
   const keyframer::TNodeTree tree(model.SceneRecords().Keyframer, meshes);
 
   keyframer::TPose pose;
-  std::vector<keyframer::TMatrix4> matrices(tree.Nodes().size());
+  std::vector<keyframer::TMeshPlacement> placements;
+  std::vector<TAuthoredScene::TPlacement> drawn;
   float sink = 0;
-  const double poseMs = MedianMs(301, [&] {
+  const auto posed = [&] {
     keyframer::EvaluatePose(tree, 47.5f, pose);
-    for (size_t n = 0; n < matrices.size(); ++n) matrices[n] = keyframer::MeshMatrix(tree, pose, static_cast<int>(n));
-    sink += matrices.back()[12];
-  });
-  const double drawMs = MedianMs(31, [&] {
-    ClearView();
-    scene.Draw();
-    glFinish();
-  });
+    placements = keyframer::PlaceMeshes(tree, pose, {});
+    sink += placements.back().Matrix[12];
+  };
+  posed();
+  for (const keyframer::TMeshPlacement& at : placements) drawn.push_back({static_cast<size_t>(at.Mesh), at.Matrix});
   std::printf("nodes %zu, renderer %s\n", tree.Nodes().size(), gl.Describe().c_str());
-  std::printf("pose of every node at one frame: %.3f ms (median of 301)\n", poseMs);
-  std::printf("authored draw of the same meshes: %.3f ms (median of 31)\n", drawMs);
-  std::printf("pose / draw: %.2f %% (target <= 5 %%)%s\n", 100.0 * poseMs / drawMs, sink == 12345.0f ? " " : "");
+  std::printf("%s\n", bench::LoadAverageText().c_str());
+  constexpr int kRounds = 9;
+  std::vector<double> poseMs, drawMs, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    poseMs.push_back(MedianMs(101, posed));
+    drawMs.push_back(MedianMs(11, [&] {
+      ClearView();
+      scene.Draw(drawn);
+      glFinish();
+    }));
+    ratios.push_back(poseMs.back() / drawMs.back());
+    std::printf("round %d: pose %.3f ms, draw %.3f ms, pose / draw %.2f %%\n", round + 1, poseMs.back(), drawMs.back(),
+                100.0 * ratios.back());
+  }
+  const auto median = [](std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+  };
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("pose of every node at one frame: %.3f ms (median of %d rounds of 101)\n", median(poseMs), kRounds);
+  std::printf("authored draw of the same meshes at that pose: %.3f ms (median of %d rounds of 11)\n", median(drawMs),
+              kRounds);
+  std::printf("pose / draw: median %.2f %%, rounds from %.2f to %.2f %% (target <= 5 %%)%s\n", 100.0 * median(ratios),
+              100.0 * ratios.front(), 100.0 * ratios.back(), sink == 12345.0f ? " " : "");
+  std::printf("%s\n", bench::LoadAverageText().c_str());
   std::remove(path.c_str());
   return 0;
 }

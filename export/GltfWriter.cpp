@@ -174,6 +174,8 @@ struct TAccessorPart {
   size_t Count = 0;
   bool HasBounds = false;
   TVec3f Lowest{}, Highest{};
+  bool HasScalarBounds = false;  // animation times
+  double ScalarLowest = 0, ScalarHighest = 0;
 };
 
 struct TPrimitivePart {
@@ -188,6 +190,18 @@ struct TMeshPart {
 struct TNodePart {
   std::string Name;
   int Mesh = -1;
+  int Camera = -1, Light = -1;
+  std::vector<int> Children;
+  TGltfTransform Transform;
+};
+
+struct TSamplerPart {
+  int Input = -1, Output = -1;
+};
+
+struct TChannelPart {
+  int Sampler = -1, Node = -1;
+  const char* Path = "translation";
 };
 
 struct TMaterialPart {
@@ -224,8 +238,9 @@ struct TPrimitiveViews {
 class TDocument {
  public:
   TDocument(const TAuthoredScene& AScene, const std::map<uint32_t, TEncodedImage>& AImages, bool ABinary,
-            const std::string& AStem, TGltfReport& AReport)
-      : Scene(AScene), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport) {}
+            const std::string& AStem, TGltfReport& AReport, const TGltfSceneGraph* AGraph)
+      : Scene(AScene), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport),
+        Graph(AGraph != nullptr && !AGraph->Nodes.empty() ? AGraph : nullptr) {}
 
   void Build();
   // The document's JSON, the buffer described as it is stored: inside the
@@ -242,12 +257,17 @@ class TDocument {
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
   int TextureFor(uint32_t TextureId);
   void AddMapTransform(const TMapTransform& Map, TMaterialPart& Material);
+  void AddGraph(const std::vector<int>& ObjectMeshes);
+  void WriteGraphParts(TJsonWriter& Json) const;
 
   const TAuthoredScene& Scene;
   const std::map<uint32_t, TEncodedImage>& Images;
   bool Binary;
   std::string Stem;
   TGltfReport& Report;
+  const TGltfSceneGraph* Graph;  // null: a node per object
+  std::vector<TSamplerPart> Samplers;
+  std::vector<TChannelPart> Channels;
 
   std::vector<TViewPart> ViewParts;
   std::vector<TAccessorPart> Accessors;
@@ -346,6 +366,7 @@ void TDocument::Build() {
       wholeCorners >= kCornersForHelpers ? std::clamp(std::thread::hardware_concurrency(), 2u, kMostHelpers + 1) - 1 : 0;
   std::vector<std::jthread> pool;  // joined on leaving, also by an exception
   for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(checkAhead);
+  std::vector<int> objectMeshes(objectCount, -1);
   for (size_t i = 0; i < objectCount; ++i) {
     const TSceneObject& object = Scene.Objects[i];
     if (helpers > 0) {
@@ -362,8 +383,60 @@ void TDocument::Build() {
       Meshes.push_back(std::move(mesh));
       node.Mesh = static_cast<int>(Meshes.size() - 1);
     }
+    objectMeshes[i] = node.Mesh;
+    if (Graph != nullptr) continue;  // placed by the graph's nodes
     Nodes.push_back(std::move(node));
     SceneNodes.push_back(static_cast<int>(Nodes.size() - 1));
+  }
+  if (Graph != nullptr) AddGraph(objectMeshes);
+}
+
+// The graph's nodes (each object's one mesh held by every node that places
+// it), and its animation: one time accessor, a sampler a channel.
+void TDocument::AddGraph(const std::vector<int>& ObjectMeshes) {
+  const std::vector<TGltfNode>& nodes = Graph->Nodes;
+  Nodes.resize(nodes.size());
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    const TGltfNode& from = nodes[n];
+    TNodePart& node = Nodes[n];
+    node.Name = Utf8(from.Name);
+    node.Transform = from.Transform;
+    for (double& v : node.Transform.Translation) v += 0.0;  // -0 written as 0
+    for (double& v : node.Transform.Scale) v += 0.0;
+    if (from.Object >= 0 && static_cast<size_t>(from.Object) < ObjectMeshes.size()) {
+      node.Mesh = ObjectMeshes[static_cast<size_t>(from.Object)];
+    }
+    if (from.Camera >= 0 && static_cast<size_t>(from.Camera) < Graph->Cameras.size()) node.Camera = from.Camera;
+    if (from.Light >= 0 && static_cast<size_t>(from.Light) < Graph->Lights.size()) node.Light = from.Light;
+    if (from.Parent >= 0 && static_cast<size_t>(from.Parent) < nodes.size() && from.Parent != static_cast<int>(n)) {
+      Nodes[static_cast<size_t>(from.Parent)].Children.push_back(static_cast<int>(n));
+    } else {
+      SceneNodes.push_back(static_cast<int>(n));
+    }
+  }
+  const std::vector<float>& times = Graph->Times;
+  const size_t keys = times.size();
+  if (keys < 2) return;
+  int input = -1;
+  for (const TGltfChannel& channel : Graph->Channels) {
+    const size_t width = channel.Path == TGltfChannel::TPath::Rotation ? 4 : 3;
+    if (channel.Values.size() != keys * width || channel.Node < 0 || static_cast<size_t>(channel.Node) >= nodes.size()) {
+      continue;
+    }
+    if (input < 0) {
+      input = AddAccessor(AddView(times.data(), keys * 4, 0), kFloat, "SCALAR", keys);
+      TAccessorPart& accessor = Accessors[static_cast<size_t>(input)];
+      accessor.HasScalarBounds = true;
+      accessor.ScalarLowest = times.front();
+      accessor.ScalarHighest = times.back();
+    }
+    const int output = AddAccessor(AddView(channel.Values.data(), channel.Values.size() * 4, 0), kFloat,
+                                   width == 4 ? "VEC4" : "VEC3", keys);
+    Samplers.push_back({input, output});
+    const char* path = channel.Path == TGltfChannel::TPath::Rotation ? "rotation"
+                       : channel.Path == TGltfChannel::TPath::Scale  ? "scale"
+                                                                      : "translation";
+    Channels.push_back({static_cast<int>(Samplers.size() - 1), channel.Node, path});
   }
 }
 
@@ -628,10 +701,48 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         numbers("max", {double{high.X}, double{high.Y}, double{high.Z}});
         numbers("min", {double{low.X}, double{low.Y}, double{low.Z}});
       }
+      if (accessor.HasScalarBounds) {
+        numbers("max", {accessor.ScalarHighest});
+        numbers("min", {accessor.ScalarLowest});
+      }
       Json.Key("type");
       Json.String(accessor.Type);
       Json.EndObject();
     }
+    Json.EndArray();
+  }
+  if (!Channels.empty()) {
+    Json.Key("animations");
+    Json.BeginArray();
+    Json.BeginObject();
+    Json.Key("channels");
+    Json.BeginArray();
+    for (const TChannelPart& channel : Channels) {
+      Json.BeginObject();
+      integer("sampler", channel.Sampler);
+      Json.Key("target");
+      Json.BeginObject();
+      integer("node", channel.Node);
+      Json.Key("path");
+      Json.String(channel.Path);
+      Json.EndObject();
+      Json.EndObject();
+    }
+    Json.EndArray();
+    Json.Key("name");
+    Json.String("keyframer");
+    Json.Key("samplers");
+    Json.BeginArray();
+    for (const TSamplerPart& sampler : Samplers) {
+      Json.BeginObject();
+      integer("input", sampler.Input);
+      Json.Key("interpolation");
+      Json.String("LINEAR");
+      integer("output", sampler.Output);
+      Json.EndObject();
+    }
+    Json.EndArray();
+    Json.EndObject();
     Json.EndArray();
   }
   Json.Key("asset");
@@ -666,10 +777,13 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
     Json.EndObject();
     Json.EndArray();
   }
-  if (UsesTextureTransform) {
+  const bool lights = Graph != nullptr && !Graph->Lights.empty();
+  if (Graph != nullptr) WriteGraphParts(Json);
+  if (UsesTextureTransform || lights) {
     Json.Key("extensionsUsed");
     Json.BeginArray();
-    Json.String("KHR_texture_transform");
+    if (lights) Json.String("KHR_lights_punctual");
+    if (UsesTextureTransform) Json.String("KHR_texture_transform");
     Json.EndArray();
   }
   if (!ImageParts.empty()) {
@@ -777,10 +891,34 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
     Json.BeginArray();
     for (const TNodePart& node : Nodes) {
       Json.BeginObject();
+      if (node.Camera >= 0) integer("camera", node.Camera);
+      if (!node.Children.empty()) {
+        Json.Key("children");
+        Json.BeginArray();
+        for (const int child : node.Children) Json.Integer(child);
+        Json.EndArray();
+      }
+      if (node.Light >= 0) {
+        Json.Key("extensions");
+        Json.BeginObject();
+        Json.Key("KHR_lights_punctual");
+        Json.BeginObject();
+        integer("light", node.Light);
+        Json.EndObject();
+        Json.EndObject();
+      }
       if (node.Mesh >= 0) integer("mesh", node.Mesh);
       if (!node.Name.empty()) {
         Json.Key("name");
         Json.String(node.Name);
+      }
+      const TGltfTransform& t = node.Transform;
+      if (!(t.Rotation[0] == 0 && t.Rotation[1] == 0 && t.Rotation[2] == 0 && t.Rotation[3] == 1)) {
+        numbers("rotation", {t.Rotation[0], t.Rotation[1], t.Rotation[2], t.Rotation[3]});
+      }
+      if (!(t.Scale[0] == 1 && t.Scale[1] == 1 && t.Scale[2] == 1)) numbers("scale", {t.Scale[0], t.Scale[1], t.Scale[2]});
+      if (!(t.Translation[0] == 0 && t.Translation[1] == 0 && t.Translation[2] == 0)) {
+        numbers("translation", {t.Translation[0], t.Translation[1], t.Translation[2]});
       }
       Json.EndObject();
     }
@@ -825,6 +963,70 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
   Json.EndObject();
 }
 
+// The cameras, then the lights (the document's extensions), in their key order.
+void TDocument::WriteGraphParts(TJsonWriter& Json) const {
+  const auto number = [&Json](const char* Key, double Value) {
+    Json.Key(Key);
+    Json.Number(Value);
+  };
+  if (!Graph->Cameras.empty()) {
+    Json.Key("cameras");
+    Json.BeginArray();
+    for (const TGltfCamera& camera : Graph->Cameras) {
+      Json.BeginObject();
+      if (!camera.Name.empty()) {
+        Json.Key("name");
+        Json.String(Utf8(camera.Name));
+      }
+      Json.Key("perspective");
+      Json.BeginObject();
+      if (camera.AspectRatio > 0) number("aspectRatio", camera.AspectRatio);
+      number("yfov", camera.Yfov);
+      if (camera.Zfar > camera.Znear) number("zfar", camera.Zfar);
+      number("znear", camera.Znear);
+      Json.EndObject();
+      Json.Key("type");
+      Json.String("perspective");
+      Json.EndObject();
+    }
+    Json.EndArray();
+  }
+  if (!Graph->Lights.empty()) {
+    Json.Key("extensions");
+    Json.BeginObject();
+    Json.Key("KHR_lights_punctual");
+    Json.BeginObject();
+    Json.Key("lights");
+    Json.BeginArray();
+    for (const TGltfLight& light : Graph->Lights) {
+      Json.BeginObject();
+      Json.Key("color");
+      Json.BeginArray();
+      for (const double c : light.Color) Json.Number(c);
+      Json.EndArray();
+      number("intensity", light.Intensity);
+      if (!light.Name.empty()) {
+        Json.Key("name");
+        Json.String(Utf8(light.Name));
+      }
+      if (light.Range > 0) number("range", light.Range);
+      if (light.Spot) {
+        Json.Key("spot");
+        Json.BeginObject();
+        number("innerConeAngle", light.InnerCone);
+        number("outerConeAngle", light.OuterCone);
+        Json.EndObject();
+      }
+      Json.Key("type");
+      Json.String(light.Spot ? "spot" : "point");
+      Json.EndObject();
+    }
+    Json.EndArray();
+    Json.EndObject();
+    Json.EndObject();
+  }
+}
+
 void PutU32(std::vector<uint8_t>& Out, uint32_t Value) {
   for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
 }
@@ -844,10 +1046,10 @@ double RoughnessFromShininess(float Shininess) {
 }
 
 bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
-              TGltfDocument& Document, TGltfReport& Report, std::string& Error) {
+              TGltfDocument& Document, TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph) {
   Document = TGltfDocument{};
   Document.Target = Target;
-  TDocument document(Scene, Images, Target.Binary, Target.Stem, Report);
+  TDocument document(Scene, Images, Target.Binary, Target.Stem, Report, Graph);
   document.Build();
   while (document.Bin.size() % 4 != 0) document.Bin.push_back(0);
   std::string& json = Document.Json;
@@ -923,10 +1125,11 @@ std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document) {
 }
 
 bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
-               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error) {
+               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error,
+               const TGltfSceneGraph* Graph) {
   Files.clear();
   TGltfDocument document;
-  if (!MakeGltf(Scene, Images, Target, document, Report, Error)) return false;
+  if (!MakeGltf(Scene, Images, Target, document, Report, Error, Graph)) return false;
   Files = GltfFiles(document);
   return true;
 }

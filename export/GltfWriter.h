@@ -30,6 +30,53 @@ struct TGltfReport {
   uint64_t NormalsMended = 0;  // vertex normals that were not of unit length
 };
 
+// The author's scene graph, when the document carries one (Y up, like the
+// scene): nodes with their own transforms, the objects, cameras and lights
+// they hold, and an animation sampled into LINEAR keys. Without nodes the
+// document has one node per object, as the objects stand.
+struct TGltfTransform {
+  double Translation[3] = {0, 0, 0};
+  double Rotation[4] = {0, 0, 0, 1};  // x, y, z, w; unit
+  double Scale[3] = {1, 1, 1};
+};
+
+struct TGltfNode {
+  std::string Name;
+  int Parent = -1;  // an earlier or later node of the graph; -1 at the root
+  int Object = -1;  // index into the scene's objects whose mesh it holds
+  int Camera = -1, Light = -1;
+  TGltfTransform Transform;
+};
+
+struct TGltfCamera {
+  std::string Name;
+  double Yfov = 0.8, AspectRatio = 0, Znear = 0.01, Zfar = 0;  // 0: none given
+};
+
+struct TGltfLight {
+  std::string Name;
+  bool Spot = false;
+  double Color[3] = {1, 1, 1};
+  double Intensity = 1, Range = 0;  // 0: no range
+  double InnerCone = 0, OuterCone = 0.785398;  // spots, radians from the axis
+};
+
+// One node's translation (3 floats a key), rotation (4) or scale (3).
+struct TGltfChannel {
+  enum class TPath { Translation, Rotation, Scale };
+  int Node = 0;
+  TPath Path = TPath::Translation;
+  std::vector<float> Values;
+};
+
+struct TGltfSceneGraph {
+  std::vector<TGltfNode> Nodes;
+  std::vector<TGltfCamera> Cameras;
+  std::vector<TGltfLight> Lights;
+  std::vector<float> Times;  // seconds, increasing; every channel has a key at each
+  std::vector<TGltfChannel> Channels;
+};
+
 // The document, made once: its JSON text (written once, never read back),
 // the buffer that text describes, and for a .gltf the pictures that go beside
 // it. Its files are written from it as they are needed.
@@ -48,8 +95,9 @@ using TByteSink = std::function<bool(const uint8_t* Data, size_t Size)>;
 // picture that several names hold (one map named by several materials) goes
 // into the document once. False, with Error, when the document cannot be
 // made (too large for the binary container).
+// Graph, when given with nodes, replaces the node of each object.
 bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
-              TGltfDocument& Document, TGltfReport& Report, std::string& Error);
+              TGltfDocument& Document, TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph = nullptr);
 
 // The files Document is written as: the .glb; or the .gltf, its .bin when the
 // buffer holds anything, and its pictures.
@@ -63,7 +111,8 @@ std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document);
 
 // MakeGltf and GltfFiles in one.
 bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
-               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error);
+               std::vector<TGltfFile>& Files, TGltfReport& Report, std::string& Error,
+               const TGltfSceneGraph* Graph = nullptr);
 
 // Roughness from the scene's specular exponent n (clamped to OpenGL's 0..128):
 // sqrt(2 / (n + 2)), the usual match of a Blinn-Phong exponent to GGX.

@@ -2,6 +2,9 @@
 // scene's layout, so that the one glTF writer makes the document.
 #include "SceneToGltf.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -129,6 +132,340 @@ TSceneObject ObjectFrom(const v3ds_object& Object, const T3DObject& Source, cons
   return object;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+// 3D Studio plays its keyframer at 30 frames a second.
+constexpr double kFramesPerSecond = 30.0;
+// Keys of one channel (nearly three minutes at 30 a second), and keys of all
+// nodes together: a longer range, or one a damaged file makes huge, is
+// sampled more coarsely, every second frame or fewer.
+constexpr size_t kMostKeys = 5000;
+constexpr size_t kMostNodeKeys = 2000000;
+
+struct TVector {
+  double X = 0, Y = 0, Z = 0;
+};
+
+TVector Sub(const TVector& A, const TVector& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+TVector Cross(const TVector& A, const TVector& B) {
+  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
+double Length(const TVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y + V.Z * V.Z); }
+TVector Scaled(const TVector& V, double S) { return {V.X * S, V.Y * S, V.Z * S}; }
+TVector VectorOf(const float* V) { return {V[0], V[1], V[2]}; }
+
+// The unit quaternion (x, y, z, w) of a rotation whose columns are X, Y, Z.
+std::array<double, 4> QuaternionOf(const TVector& X, const TVector& Y, const TVector& Z) {
+  const double m00 = X.X, m10 = X.Y, m20 = X.Z, m01 = Y.X, m11 = Y.Y, m21 = Y.Z, m02 = Z.X, m12 = Z.Y, m22 = Z.Z;
+  std::array<double, 4> q{};
+  const double trace = m00 + m11 + m22;
+  if (trace > 0) {
+    const double s = 2.0 * std::sqrt(trace + 1.0);
+    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25 * s};
+  } else if (m00 > m11 && m00 > m22) {
+    const double s = 2.0 * std::sqrt(1.0 + m00 - m11 - m22);
+    q = {0.25 * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  } else if (m11 > m22) {
+    const double s = 2.0 * std::sqrt(1.0 + m11 - m00 - m22);
+    q = {(m01 + m10) / s, 0.25 * s, (m12 + m21) / s, (m02 - m20) / s};
+  } else {
+    const double s = 2.0 * std::sqrt(1.0 + m22 - m00 - m11);
+    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s};
+  }
+  const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (!(n > 0) || !std::isfinite(n)) return {0, 0, 0, 1};
+  for (double& v : q) v /= n;
+  return q;
+}
+
+// A unit quaternion from any: (0, 0, 0, 1) for one without a length.
+std::array<double, 4> UnitQuaternion(double X, double Y, double Z, double W) {
+  const double n = std::sqrt(X * X + Y * Y + Z * Z + W * W);
+  if (!(n > 0) || !std::isfinite(n)) return {0, 0, 0, 1};
+  return {X / n, Y / n, Z / n, W / n};
+}
+
+// T R S of an affine matrix (column major). The mirrored ones (negative
+// determinant) take a negative X scale; axes that are not at right angles
+// (a sheared matrix, which glTF cannot hold) are squared up, Z kept.
+TGltfTransform Decompose(const float* M) {
+  TGltfTransform t;
+  TVector x{M[0], M[1], M[2]}, y{M[4], M[5], M[6]}, z{M[8], M[9], M[10]};
+  t.Translation[0] = M[12];
+  t.Translation[1] = M[13];
+  t.Translation[2] = M[14];
+  double sx = Length(x), sy = Length(y), sz = Length(z);
+  if (!(sx > 0 && sy > 0 && sz > 0)) {  // flat: no rotation can be read from it
+    t.Scale[0] = sx;
+    t.Scale[1] = sy;
+    t.Scale[2] = sz;
+    return t;
+  }
+  const TVector cross = Cross(x, y);
+  if (cross.X * z.X + cross.Y * z.Y + cross.Z * z.Z < 0) {
+    sx = -sx;
+    x = Scaled(x, -1);
+  }
+  z = Scaled(z, 1 / sz);
+  x = Scaled(x, 1 / std::fabs(sx));
+  y = Cross(z, x);
+  const double ly = Length(y);
+  if (!(ly > 0) || !std::isfinite(ly)) {  // X along Z: no rotation can be read either
+    t.Scale[0] = sx;
+    t.Scale[1] = sy;
+    t.Scale[2] = sz;
+    return t;
+  }
+  y = Scaled(y, 1 / ly);
+  x = Cross(y, z);
+  const std::array<double, 4> q = QuaternionOf(x, y, z);
+  std::copy(q.begin(), q.end(), t.Rotation);
+  t.Scale[0] = sx;
+  t.Scale[1] = sy;
+  t.Scale[2] = sz;
+  return t;
+}
+
+// The rotation that turns a glTF camera or spot (looking down -Z, +Y up)
+// from Position towards Target, rolled by Roll degrees about that line.
+std::array<double, 4> LookRotation(const float* Position, const float* Target, float Roll) {
+  TVector forward = Sub(VectorOf(Target), VectorOf(Position));
+  const double length = Length(forward);
+  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0, 1};
+  forward = Scaled(forward, 1 / length);
+  const TVector back = Scaled(forward, -1);
+  TVector up{0, 1, 0};
+  if (std::fabs(forward.Y) > 0.999999) up = {0, 0, forward.Y > 0 ? 1.0 : -1.0};
+  TVector right = Cross(up, back);
+  right = Scaled(right, 1 / Length(right));
+  const TVector trueUp = Cross(back, right);
+  const std::array<double, 4> look = QuaternionOf(right, trueUp, back);
+  const double half = std::isfinite(Roll) ? 0.5 * Roll * kPi / 180.0 : 0.0;
+  // look * (rotation about its own Z by the roll)
+  const double rz = std::sin(half), rw = std::cos(half);
+  return UnitQuaternion(look[0] * rw + look[1] * rz, look[1] * rw - look[0] * rz, look[2] * rw + look[3] * rz,
+                        look[3] * rw - look[2] * rz);
+}
+
+double Clamped(double Value, double Low, double High) {
+  if (!std::isfinite(Value)) return Low;
+  return std::min(std::max(Value, Low), High);
+}
+
+TGltfCamera CameraOf(const v3ds_camera& Camera, double Size) {
+  TGltfCamera out;
+  out.Name = Camera.name != nullptr ? Camera.name : "";
+  // 3D Studio's field of view spans the width of its 4:3 picture.
+  const double fov = Camera.fov > 0.0f && Camera.fov < 179.0f ? Camera.fov * kPi / 180.0 : kPi / 4;
+  out.AspectRatio = 4.0 / 3.0;
+  out.Yfov = 2.0 * std::atan(std::tan(0.5 * fov) / out.AspectRatio);
+  out.Znear = Size > 0 && std::isfinite(Size) ? Size * 1e-3 : 0.01;
+  if (Camera.has_ranges && Camera.near_range > 0 && std::isfinite(Camera.near_range)) {
+    out.Znear = Camera.near_range;
+    if (Camera.far_range > Camera.near_range && std::isfinite(Camera.far_range)) out.Zfar = Camera.far_range;
+  }
+  return out;
+}
+
+TGltfLight LightOf(const v3ds_light& Light) {
+  TGltfLight out;
+  out.Name = Light.name != nullptr ? Light.name : "";
+  out.Spot = Light.spot != 0;
+  for (int c = 0; c < 3; ++c) out.Color[c] = Clamped(Light.color[c], 0, 1);
+  out.Intensity = Clamped(Light.multiplier, 0, 1e6);
+  if (Light.attenuation && Light.outer_range > 0 && std::isfinite(Light.outer_range)) out.Range = Light.outer_range;
+  if (out.Spot) {
+    // Hotspot and falloff are whole cone angles in degrees.
+    out.OuterCone = Clamped(0.5 * Light.falloff * kPi / 180.0, 1e-4, kPi / 2);
+    out.InnerCone = std::min(Clamped(0.5 * Light.hotspot * kPi / 180.0, 0, kPi / 2), 0.99 * out.OuterCone);
+  }
+  return out;
+}
+
+// The size of the scene's objects as stored: the diagonal of their bounds.
+double SceneSize(const v3ds_scene& Scene) {
+  double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (size_t o = 0; o < Scene.object_count; ++o) {
+    const v3ds_object& object = Scene.objects[o];
+    for (size_t i = 0; i < 3 * object.vertex_count; ++i) {
+      const float v = object.positions[i];
+      if (!std::isfinite(v)) continue;
+      low[i % 3] = std::min<double>(low[i % 3], v);
+      high[i % 3] = std::max<double>(high[i % 3], v);
+    }
+  }
+  if (!(high[0] >= low[0])) return 0;
+  return Length({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+}
+
+bool IsIdentity(const float* M) {
+  for (int i = 0; i < 16; ++i) {
+    if (std::fabs(M[i] - (i % 5 == 0 ? 1.0f : 0.0f)) > 1e-5f * std::max(1.0f, std::fabs(M[i]))) return false;
+  }
+  return true;
+}
+
+// Keys of one sampled value, and whether they ever change.
+struct TSamples {
+  std::vector<float> Values;
+  bool Moves = false;
+  void Add(std::initializer_list<float> Key) {
+    const size_t width = Key.size();
+    if (Values.size() >= width && !std::equal(Key.begin(), Key.end(), Values.begin())) Moves = true;
+    Values.insert(Values.end(), Key);
+  }
+};
+
+// Every frame of the range as its distance from the first; a huge range
+// coarser.
+std::vector<uint64_t> FramesOf(const v3ds_scene& Scene, size_t Animated) {
+  std::vector<uint64_t> frames;
+  const int64_t first = Scene.first_frame, last = Scene.last_frame;
+  if (last <= first) return frames;
+  const uint64_t span = static_cast<uint64_t>(last - first);
+  const uint64_t most = std::max<uint64_t>(1, std::min<uint64_t>(kMostKeys, kMostNodeKeys / std::max<size_t>(Animated, 1)));
+  const uint64_t step = std::max<uint64_t>(1, (span + most - 1) / most);
+  for (uint64_t f = 0; f < span; f += step) frames.push_back(f);
+  frames.push_back(span);
+  return frames;
+}
+
+// The author's scene graph of a scene with a keyframer, cameras or lights:
+// empty (the document of one node per object) when it has none of them, or
+// when its first frame places every object once, as stored, and nothing moves.
+TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
+  TGltfSceneGraph graph;
+  const size_t nodeCount = Scene.has_keyframer ? Scene.node_count : 0;
+  if (nodeCount == 0 && Scene.camera_count == 0 && Scene.light_count == 0) return graph;
+  const float first = static_cast<float>(Scene.first_frame);
+  std::vector<v3ds_placement> placements(v3ds_scene_placements(&Scene, first, nullptr, 0));
+  placements.resize(v3ds_scene_placements(&Scene, first, placements.data(), placements.size()));
+  std::vector<float> offsets(16 * nodeCount), locals(10 * nodeCount);
+  if (nodeCount > 0 && (v3ds_scene_node_offsets(&Scene, offsets.data()) != v3ds_result_success ||
+                        v3ds_scene_local_pose(&Scene, first, locals.data()) != v3ds_result_success)) {
+    return graph;
+  }
+  std::vector<v3ds_camera> cameras(Scene.camera_count);
+  cameras.resize(v3ds_scene_cameras_at(&Scene, first, cameras.data(), cameras.size()));
+  std::vector<v3ds_light> lights(Scene.light_count);
+  lights.resize(v3ds_scene_lights_at(&Scene, first, lights.data(), lights.size()));
+
+  // The keyframer's nodes, at the same indices, then a node under each that
+  // places an object's mesh through the node's offset.
+  for (size_t n = 0; n < nodeCount; ++n) {
+    const v3ds_node& from = Scene.nodes[n];
+    TGltfNode node;
+    node.Name = from.name != nullptr ? from.name : "";
+    if (from.instance != nullptr && from.instance[0] != '\0') node.Name += std::string(".") + from.instance;
+    node.Parent = from.parent;
+    const float* l = &locals[10 * n];
+    std::copy(l, l + 3, node.Transform.Translation);
+    const std::array<double, 4> q = UnitQuaternion(l[3], l[4], l[5], l[6]);
+    std::copy(q.begin(), q.end(), node.Transform.Rotation);
+    std::copy(l + 7, l + 10, node.Transform.Scale);
+    graph.Nodes.push_back(std::move(node));
+  }
+  size_t placedAsStored = 0;
+  std::vector<int> timesPlaced(Scene.object_count, 0);
+  for (const v3ds_placement& placement : placements) {
+    ++timesPlaced[static_cast<size_t>(placement.object)];
+    if (IsIdentity(placement.matrix)) ++placedAsStored;
+    TGltfNode holder;
+    holder.Object = placement.object;
+    holder.Name = Scene.objects[placement.object].name;
+    holder.Parent = placement.node;
+    if (placement.node >= 0) holder.Transform = Decompose(&offsets[16 * static_cast<size_t>(placement.node)]);
+    graph.Nodes.push_back(std::move(holder));
+  }
+  const double size = SceneSize(Scene);
+  for (const v3ds_camera& camera : cameras) {
+    TGltfNode node;
+    node.Name = graph.Cameras.emplace_back(CameraOf(camera, size)).Name;
+    node.Camera = static_cast<int>(graph.Cameras.size() - 1);
+    std::copy(camera.position, camera.position + 3, node.Transform.Translation);
+    const std::array<double, 4> q = LookRotation(camera.position, camera.target, camera.roll);
+    std::copy(q.begin(), q.end(), node.Transform.Rotation);
+    graph.Nodes.push_back(std::move(node));
+  }
+  std::vector<size_t> lightNodes;  // by light, its node; lights that are off are left out
+  for (const v3ds_light& light : lights) {
+    lightNodes.push_back(graph.Nodes.size());
+    if (light.off) continue;
+    TGltfNode node;
+    node.Name = graph.Lights.emplace_back(LightOf(light)).Name;
+    node.Light = static_cast<int>(graph.Lights.size() - 1);
+    std::copy(light.position, light.position + 3, node.Transform.Translation);
+    if (light.spot) {
+      const std::array<double, 4> q = LookRotation(light.position, light.target, light.roll);
+      std::copy(q.begin(), q.end(), node.Transform.Rotation);
+    }
+    graph.Nodes.push_back(std::move(node));
+  }
+
+  // The animation: every channel that changes over the range.
+  const size_t cameraBase = nodeCount + placements.size();
+  const std::vector<uint64_t> frames = FramesOf(Scene, nodeCount + cameras.size() + lights.size());
+  std::vector<TSamples> samples(3 * nodeCount + 2 * cameras.size() + 2 * lights.size());
+  for (const uint64_t offset : frames) {
+    const float frame = static_cast<float>(static_cast<double>(Scene.first_frame) + static_cast<double>(offset));
+    if (nodeCount > 0 && v3ds_scene_local_pose(&Scene, frame, locals.data()) != v3ds_result_success) break;
+    for (size_t n = 0; n < nodeCount; ++n) {
+      const float* l = &locals[10 * n];
+      samples[3 * n].Add({l[0], l[1], l[2]});
+      const std::array<double, 4> q = UnitQuaternion(l[3], l[4], l[5], l[6]);
+      samples[3 * n + 1].Add({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+                              static_cast<float>(q[3])});
+      samples[3 * n + 2].Add({l[7], l[8], l[9]});
+    }
+    size_t at = 3 * nodeCount;
+    if (!cameras.empty()) v3ds_scene_cameras_at(&Scene, frame, cameras.data(), cameras.size());
+    for (const v3ds_camera& camera : cameras) {
+      samples[at++].Add({camera.position[0], camera.position[1], camera.position[2]});
+      const std::array<double, 4> q = LookRotation(camera.position, camera.target, camera.roll);
+      samples[at++].Add({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+                         static_cast<float>(q[3])});
+    }
+    if (!lights.empty()) v3ds_scene_lights_at(&Scene, frame, lights.data(), lights.size());
+    for (const v3ds_light& light : lights) {
+      samples[at++].Add({light.position[0], light.position[1], light.position[2]});
+      const std::array<double, 4> q = light.spot ? LookRotation(light.position, light.target, light.roll)
+                                                 : std::array<double, 4>{0, 0, 0, 1};
+      samples[at++].Add({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+                         static_cast<float>(q[3])});
+    }
+  }
+  using TPath = TGltfChannel::TPath;
+  const auto channel = [&graph](TSamples& From, int Node, TPath Path) {
+    if (From.Moves) graph.Channels.push_back({Node, Path, std::move(From.Values)});
+  };
+  for (size_t n = 0; n < nodeCount; ++n) {
+    channel(samples[3 * n], static_cast<int>(n), TPath::Translation);
+    channel(samples[3 * n + 1], static_cast<int>(n), TPath::Rotation);
+    channel(samples[3 * n + 2], static_cast<int>(n), TPath::Scale);
+  }
+  size_t at = 3 * nodeCount;
+  for (size_t c = 0; c < cameras.size(); ++c, at += 2) {
+    channel(samples[at], static_cast<int>(cameraBase + c), TPath::Translation);
+    channel(samples[at + 1], static_cast<int>(cameraBase + c), TPath::Rotation);
+  }
+  for (size_t l = 0; l < lights.size(); ++l, at += 2) {
+    if (lights[l].off) continue;
+    channel(samples[at], static_cast<int>(lightNodes[l]), TPath::Translation);
+    channel(samples[at + 1], static_cast<int>(lightNodes[l]), TPath::Rotation);
+  }
+  if (!graph.Channels.empty()) {
+    for (const uint64_t offset : frames) graph.Times.push_back(static_cast<float>(offset / kFramesPerSecond));
+  }
+
+  // As stored and still: the plain document.
+  bool once = true;
+  for (size_t o = 0; o < timesPlaced.size(); ++o) once = once && timesPlaced[o] <= 1;
+  if (graph.Channels.empty() && graph.Cameras.empty() && graph.Lights.empty() && once &&
+      placedAsStored == placements.size()) {
+    return {};
+  }
+  return graph;
+}
+
 }  // namespace
 
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
@@ -141,7 +478,8 @@ bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltf
     authored.Objects.push_back(ObjectFrom(Scene.objects[o], *sources.back(), authored));
   }
   const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
-  return MakeGltf(authored, pictures, Target, Document, Report, Error);
+  const TGltfSceneGraph graph = GraphOf(Scene);
+  return MakeGltf(authored, pictures, Target, Document, Report, Error, &graph);
 }
 
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,

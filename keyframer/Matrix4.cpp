@@ -77,6 +77,10 @@ float Determinant(const TMatrix4& M) {
          M[8] * (M[1] * M[6] - M[5] * M[2]);
 }
 
+bool IsFinite(const TMatrix4& M) {
+  return std::all_of(M.begin(), M.end(), [](float Value) { return std::isfinite(Value); });
+}
+
 TMatrix4 AffineInverse(const TMatrix4& M) {
   const double a = M[0], b = M[4], c = M[8], d = M[1], e = M[5], f = M[9], g = M[2], h = M[6], i = M[10];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);

@@ -25,6 +25,8 @@ TMatrix4 Scaling(const TVector3& S);
 // The rotation matrix of a quaternion of any length (a zero one is none).
 TMatrix4 Rotation(const TQuat& Q);
 float Determinant(const TMatrix4& M);
+// True when every element is a finite float.
+bool IsFinite(const TMatrix4& M);
 // The inverse of an affine matrix (last row 0 0 0 1); the identity when it
 // has none.
 TMatrix4 AffineInverse(const TMatrix4& M);

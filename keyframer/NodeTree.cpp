@@ -65,7 +65,11 @@ TNodeTree::TNodeTree(const TKeyframerRecord& Keyframer, const std::vector<TMeshA
       }
     }
     node.MeshOffset = Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]});
-    if (node.Mesh >= 0) node.MeshOffset = MultiplyAffine(node.MeshOffset, InverseAxes[static_cast<size_t>(node.Mesh)]);
+    if (node.Mesh >= 0) {
+      const TMatrix4 offset = MultiplyAffine(node.MeshOffset, InverseAxes[static_cast<size_t>(node.Mesh)]);
+      // A pivot and axes that add past a float: the pivot alone.
+      if (IsFinite(offset)) node.MeshOffset = offset;
+    }
     byId.emplace(record.Id, static_cast<int>(i));  // the first of an id
   }
   for (size_t i = 0; i < count; ++i) {
@@ -120,14 +124,22 @@ TNodeTree::TNodeTree(const TKeyframerRecord& Keyframer, const std::vector<TMeshA
 void EvaluatePose(const TNodeTree& Tree, float Frame, TPose& Pose) {
   const std::vector<TNode>& nodes = Tree.Nodes();
   Pose.World.resize(nodes.size());
+  Pose.Local.resize(nodes.size());
   Pose.Hidden.assign(nodes.size(), false);
   for (int index : Tree.Order()) {
     const TNode& node = nodes[static_cast<size_t>(index)];
-    const TVector3 position = node.Position.At(Frame, {0.0f, 0.0f, 0.0f});
-    const TVector3 scale = node.Scale.At(Frame, {1.0f, 1.0f, 1.0f});
-    const TMatrix4 local = TranslateRotateScale(position, node.Rotation.At(Frame), scale);
-    Pose.World[static_cast<size_t>(index)] =
-        node.Parent < 0 ? local : MultiplyAffine(Pose.World[static_cast<size_t>(node.Parent)], local);
+    TLocalTransform& own = Pose.Local[static_cast<size_t>(index)];
+    own.Position = node.Position.At(Frame, {0.0f, 0.0f, 0.0f});
+    own.Rotation = node.Rotation.At(Frame);
+    own.Scale = node.Scale.At(Frame, {1.0f, 1.0f, 1.0f});
+    const TMatrix4 local = TranslateRotateScale(own.Position, own.Rotation, own.Scale);
+    const TMatrix4& parent = node.Parent < 0 ? kIdentity : Pose.World[static_cast<size_t>(node.Parent)];
+    TMatrix4 world = node.Parent < 0 ? local : MultiplyAffine(parent, local);
+    if (!IsFinite(world)) {
+      world = parent;
+      own = TLocalTransform{};
+    }
+    Pose.World[static_cast<size_t>(index)] = world;
     if (!node.Hide.Keys.empty()) Pose.Hidden[static_cast<size_t>(index)] = HiddenAt(node.Hide, Frame);
   }
 }
@@ -138,10 +150,15 @@ TPose EvaluatePose(const TNodeTree& Tree, float Frame) {
   return pose;
 }
 
+TMatrix4 NodeMatrix(const TNodeTree& Tree, const TPose& Pose, int Node) {
+  const TMatrix4& world = Pose.World[static_cast<size_t>(Node)];
+  const TMatrix4 m = MultiplyAffine(world, Tree.Nodes()[static_cast<size_t>(Node)].MeshOffset);
+  return IsFinite(m) ? m : world;
+}
+
 TMatrix4 MeshMatrix(const TNodeTree& Tree, const TPose& Pose, int Node) {
-  const TNode& node = Tree.Nodes()[static_cast<size_t>(Node)];
-  if (node.Mesh < 0) return kIdentity;
-  return MultiplyAffine(Pose.World[static_cast<size_t>(Node)], node.MeshOffset);
+  if (Tree.Nodes()[static_cast<size_t>(Node)].Mesh < 0) return kIdentity;
+  return NodeMatrix(Tree, Pose, Node);
 }
 
 }  // namespace keyframer

@@ -71,9 +71,18 @@ class TNodeTree {
   int32_t FirstFrame = 0, LastFrame = 0;
 };
 
-// The pose of every node at one frame.
+// The pose of every node at one frame. Every matrix is finite: a node whose
+// keys compose past what a float holds stays where its parent puts it (the
+// origin at the root), as if it had no keys at that frame.
+struct TLocalTransform {
+  TVector3 Position{0.0f, 0.0f, 0.0f};
+  TQuat Rotation;  // unit
+  TVector3 Scale{1.0f, 1.0f, 1.0f};
+};
+
 struct TPose {
   std::vector<TMatrix4> World;  // per node: parent's world times T(p) R(q) S(s)
+  std::vector<TLocalTransform> Local;  // per node: p, q and s (none where placed as its parent)
   std::vector<bool> Hidden;     // per node: its hide track at the frame
 };
 
@@ -81,8 +90,11 @@ struct TPose {
 void EvaluatePose(const TNodeTree& Tree, float Frame, TPose& Pose);
 TPose EvaluatePose(const TNodeTree& Tree, float Frame);
 
-// W(node) T(-pivot) M^-1: where the node draws its mesh's stored vertices
-// (file axes). The identity for nodes without a mesh.
+// W(node) T(-pivot) M^-1 (M the identity for nodes without a mesh): where
+// the node draws its mesh's stored vertices (file axes). W(node) when the
+// product passes what a float holds.
+TMatrix4 NodeMatrix(const TNodeTree& Tree, const TPose& Pose, int Node);
+// NodeMatrix for nodes with a mesh; the identity for the others.
 TMatrix4 MeshMatrix(const TNodeTree& Tree, const TPose& Pose, int Node);
 
 }  // namespace keyframer

@@ -37,7 +37,10 @@ TVector3 Origin(const TPose& Pose, int Node) {
 
 }  // namespace
 
-float FovOfLens(float Lens) { return Lens > 0.0f ? 2400.0f / Lens : 0.0f; }
+float FovOfLens(float Lens) {
+  const float fov = Lens > 0.0f ? 2400.0f / Lens : 0.0f;
+  return std::isfinite(fov) ? fov : 0.0f;  // a lens too short for a float: none
+}
 
 std::vector<TCameraAt> CamerasAt(const TSceneRecord& Scene, const TNodeTree& Tree, const TPose& Pose, float Frame) {
   std::vector<TCameraAt> cameras;

@@ -150,7 +150,12 @@ std::array<float, 3> TLinearTrack::At(float Frame, const std::array<float, 3>& O
   const float h3 = u3 - 2.0f * u2 + u;
   const float h4 = u3 - u2;
   std::array<float, 3> out{};
-  for (size_t d = 0; d < 3; ++d) out[d] = h1 * a.Value[d] + h2 * b.Value[d] + h3 * a.Out[d] + h4 * b.In[d];
+  for (size_t d = 0; d < 3; ++d) {
+    out[d] = h1 * a.Value[d] + h2 * b.Value[d] + h3 * a.Out[d] + h4 * b.In[d];
+    // Keys far apart near the float's limits give tangents past it: the
+    // curve between them holds the key it leaves.
+    if (!std::isfinite(out[d])) return a.Value;
+  }
   return out;
 }
 

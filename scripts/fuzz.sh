@@ -12,9 +12,7 @@ bash scripts/install-deps.sh clang libclang-rt-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")
-# scene_pose runs only when named: it still finds poses that are not finite
-# from finite but extreme keys and axes, which the pose does not yet guard.
-[ ${#targets[@]} -gt 0 ] || targets=(load_model bmp jpeg tga)
+[ ${#targets[@]} -gt 0 ] || targets=(load_model bmp jpeg tga scene_pose)
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV3DS_FUZZ=ON -DV3DS_TESTS=OFF >/dev/null

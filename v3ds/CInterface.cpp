@@ -283,6 +283,30 @@ v3ds_result v3ds_scene_pose(const v3ds_scene* scene, float frame, float* matrice
   }
 }
 
+v3ds_result v3ds_scene_local_pose(const v3ds_scene* scene, float frame, float* trs) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr || (trs == nullptr && scene->node_count > 0)) return v3ds_result_invalid_argument;
+  try {
+    const std::vector<float> values = v3ds::LocalPoseAt(data->Scene, frame);
+    std::copy(values.begin(), values.end(), trs);
+    return v3ds_result_success;
+  } catch (...) {
+    return v3ds_result_out_of_memory;
+  }
+}
+
+v3ds_result v3ds_scene_node_offsets(const v3ds_scene* scene, float* matrices) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr || (matrices == nullptr && scene->node_count > 0)) return v3ds_result_invalid_argument;
+  try {
+    const std::vector<float> values = v3ds::NodeOffsets(data->Scene);
+    std::copy(values.begin(), values.end(), matrices);
+    return v3ds_result_success;
+  } catch (...) {
+    return v3ds_result_out_of_memory;
+  }
+}
+
 size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placement* out, size_t capacity) {
   const TSceneData* data = DataOf(scene);
   if (data == nullptr) return 0;

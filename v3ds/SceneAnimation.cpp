@@ -92,10 +92,36 @@ std::vector<float> PoseAt(const TScene& Scene, float Frame) {
   std::vector<float> matrices;
   matrices.reserve(tree.Nodes().size() * 16);
   for (size_t n = 0; n < tree.Nodes().size(); ++n) {
-    const keyframer::TNode& node = tree.Nodes()[n];
-    TMatrix4 m = keyframer::MeshMatrix(tree, pose, static_cast<int>(n));
-    if (node.Mesh < 0) m = keyframer::Multiply(pose.World[n], keyframer::Translation({-node.Pivot[0], -node.Pivot[1], -node.Pivot[2]}));
-    const TMatrix4 y = keyframer::InYUp(m);
+    const TMatrix4 y = keyframer::InYUp(keyframer::NodeMatrix(tree, pose, static_cast<int>(n)));
+    matrices.insert(matrices.end(), y.begin(), y.end());
+  }
+  return matrices;
+}
+
+std::vector<float> LocalPoseAt(const TScene& Scene, float Frame) {
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return {};
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
+  std::vector<float> values;
+  values.reserve(pose.Local.size() * 10);
+  for (const keyframer::TLocalTransform& local : pose.Local) {
+    // Turned to Y up as the points are: (x, y, z) is (x, z, -y); a
+    // rotation's axis turns with them, a scale's factors change places.
+    const keyframer::TVector3& t = local.Position;
+    const keyframer::TQuat& q = local.Rotation;
+    const keyframer::TVector3& s = local.Scale;
+    values.insert(values.end(), {t[0], t[2], -t[1], q.X, q.Z, -q.Y, q.W, s[0], s[2], s[1]});
+  }
+  return values;
+}
+
+std::vector<float> NodeOffsets(const TScene& Scene) {
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return {};
+  std::vector<float> matrices;
+  matrices.reserve(animation->Tree.Nodes().size() * 16);
+  for (const keyframer::TNode& node : animation->Tree.Nodes()) {
+    const TMatrix4 y = keyframer::InYUp(node.MeshOffset);
     matrices.insert(matrices.end(), y.begin(), y.end());
   }
   return matrices;

@@ -90,6 +90,52 @@ TEST(LibraryScene, CamerasMoveWithTheirNodesInYUpAxes) {
   EXPECT_STREQ(at.name, "CAM");
 }
 
+// Keys that are finite but meet past a float's range: tangents that
+// overflow, parents and children whose scales multiply past it, a pivot and
+// local axes whose sum does, a rotation about no axis, an extreme tension.
+Bytes ExtremeKeys() {
+  constexpr float kBig = 3e38f;
+  const std::array<float, 12> farAxes = {1, 0, 0, 0, 1, 0, 0, 0, 1, kBig, 0, 0};
+  std::array<float, 5> tense{1e38f, NAN, NAN, NAN, NAN};
+  return Model3ds(
+      {BoxMesh("FAR", {0, 0, 0}, {1, 1, 1}, farAxes)},
+      {Keyframer(0, 10, {ObjectNode(1, "A", 0xFFFF, {Track(0xB020, 0, {{0, {kBig, 0, 0}}, {10, {-kBig, 0, 0}}})}),
+                         ObjectNode(2, "B", 0xFFFF, {Track(0xB022, 0, {{0, {1e30f, 1e30f, 1e30f}}})}),
+                         ObjectNode(3, "C", 2, {Track(0xB022, 0, {{0, {1e30f, 1e30f, 1e30f}}})}),
+                         ObjectNode(4, "FAR", 0xFFFF, {Pivot(kBig, 0, 0)}),
+                         ObjectNode(5, "E", 0xFFFF, {Track(0xB020, 0, {{0, {1, 2, 3}}}), Track(0xB021, 0, {{0, {1.0f, 0, 0, 0}}})}),
+                         ObjectNode(6, "F", 0xFFFF, {Track(0xB020, 0, {{0, {0, 0, 0}}, {5, {10, 0, 0}, tense}, {10, {0, 0, 0}}})})})});
+}
+
+TEST(LibraryScene, KeysPastAFloatGiveFiniteMatricesByTheHoldRules) {
+  const TLoaded loaded(ExtremeKeys());
+  ASSERT_EQ(loaded.Result, v3ds_result_success);
+  const v3ds_scene& scene = *loaded.Scene;
+  ASSERT_EQ(scene.node_count, 6u);
+  for (const float frame : {0.0f, 2.5f, 5.0f, 10.0f}) {
+    SCOPED_TRACE(frame);
+    std::vector<float> pose(16 * scene.node_count);
+    ASSERT_EQ(v3ds_scene_pose(&scene, frame, pose.data()), v3ds_result_success);
+    for (const float v : pose) ASSERT_TRUE(std::isfinite(v));
+    std::vector<v3ds_placement> placements(v3ds_scene_placements(&scene, frame, nullptr, 0));
+    v3ds_scene_placements(&scene, frame, placements.data(), placements.size());
+    for (const v3ds_placement& placement : placements) {
+      for (const float v : placement.matrix) ASSERT_TRUE(std::isfinite(v));
+    }
+    const float* c = &pose[16 * 2];
+    // C's scale times B's passes a float: C stays where B puts it.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(c[i], pose[16 + i]) << i;
+    // About no axis E does not turn; its place is kept.
+    EXPECT_EQ(pose[16 * 4 + 0], 1.0f);
+    EXPECT_EQ(pose[16 * 4 + 12], 1.0f);
+  }
+  std::vector<float> pose(16 * scene.node_count);
+  v3ds_scene_pose(&scene, 2.5f, pose.data());
+  EXPECT_EQ(pose[12], 3e38f);       // A's curve overflows between its keys: it holds the first
+  EXPECT_EQ(pose[16 * 5 + 12], 0.0f);  // so does F's, by its tension
+  EXPECT_EQ(pose[16 * 3 + 12], -3e38f);  // FAR: the pivot without the far axes
+}
+
 TEST(LibraryScene, WithoutAKeyframerEveryObjectIsPlacedAsStored) {
   const TLoaded loaded(Model3ds({BoxMesh("A", {0, 0, 0}, {1, 1, 1}), BoxMesh("B", {2, 2, 2}, {3, 3, 3})}));
   const v3ds_scene& scene = *loaded.Scene;

@@ -124,15 +124,19 @@ Bytes ObjectChunk(const TPart& Part) {
 }
 
 // The keyframer: header, active segment, current frame and one node per
-// object; the viewer skips it whole.
+// object, which holds it still where its vertices are stored (its position
+// key at its local axes' origin, as exporters write it); the viewer skips
+// it whole.
 Bytes KeyframerChunk(const std::vector<TPart>& Parts) {
   Bytes data = Cat({Chunk(0xB00A, Cat({U16(5), Str("CORVANE"), U32(100)})),
                     Chunk(0xB008, Cat({U32(0), U32(100)})),
                     Chunk(0xB009, U32(0))});
   for (size_t i = 0; i < Parts.size(); ++i) {
+    Bytes position = Cat({U16(0), U32(0), U32(0), U32(1), U32(0), U16(0)});  // one key at frame 0, no spline parameters
+    for (float v : FileXyz(Parts[i].Centre)) Append(position, F32(v));
     Append(data, Chunk(0xB002, {Chunk(0xB030, U16(static_cast<uint16_t>(i))),
                                 Chunk(0xB010, Cat({Str(Parts[i].Name), U16(0x4000), U16(0), U16(0xFFFF)})),
-                                Chunk(0xB013, Cat({F32(0), F32(0), F32(0)}))}));
+                                Chunk(0xB013, Cat({F32(0), F32(0), F32(0)})), Chunk(0xB020, position)}));
   }
   return Chunk(0xB000, data);
 }

@@ -3,7 +3,7 @@
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
-let renderer, scene, camera, meshes = [];
+let renderer, scene, camera, meshes = [], mixer = null, clipEnd = 0;
 
 // Camera = { width, height, fovy, near, far, eye: [x, y, z], center: [...], up: [...] },
 // as gluPerspective and gluLookAt take them.
@@ -27,6 +27,18 @@ window.viewLoad = async (Camera) => {
   const gltf = await new GLTFLoader().loadAsync('/model.glb');
   scene.add(gltf.scene);
   gltf.scene.traverse((object) => { if (object.isMesh) meshes.push(object); });
+  // The file's animation, held at any time asked for (its end included).
+  if (gltf.animations.length > 0) {
+    mixer = new THREE.AnimationMixer(gltf.scene);
+    for (const clip of gltf.animations) {
+      const action = mixer.clipAction(clip);
+      action.setLoop(THREE.LoopOnce);
+      action.clampWhenFinished = true;
+      action.play();
+      clipEnd = Math.max(clipEnd, clip.duration);
+    }
+    mixer.setTime(0);
+  }
   return meshes.length;
 };
 
@@ -78,4 +90,10 @@ window.viewMapCheck = () => {
   }
   draw();
   return results;
+};
+
+// Poses the animation at Seconds (nothing without one); its clips' length.
+window.viewAt = (Seconds) => {
+  if (mixer !== null) mixer.setTime(Math.min(Seconds, clipEnd));
+  return clipEnd;
 };

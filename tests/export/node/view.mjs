@@ -1,8 +1,10 @@
-// node view.mjs MODEL.glb CAMERA.json OUT_PREFIX: shows MODEL.glb with
+// node view.mjs MODEL.glb CAMERA.json OUT_PREFIX [SECONDS,...]: shows MODEL.glb with
 // three.js's GLTFLoader in headless Chromium under the camera in CAMERA.json
 // ({width, height, fovy, near, far, eye, center, up}), writes
 // OUT_PREFIX-shaded.png and OUT_PREFIX-silhouette.png, and prints as JSON
-// what each textured mesh shows of its map. Chromium is /usr/bin/chromium
+// what each textured mesh shows of its map. With SECONDS, the animation is
+// posed at each of those times in turn and OUT_PREFIX-silhouette-I.png
+// written for the I-th (from 0) instead. Chromium is /usr/bin/chromium
 // unless CHROMIUM names another; the page is served on 127.0.0.1 only.
 import { createServer } from 'node:http';
 import { readFile, writeFile } from 'node:fs/promises';
@@ -11,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [modelFile, cameraFile, outPrefix] = process.argv.slice(2);
+const [modelFile, cameraFile, outPrefix, secondsList] = process.argv.slice(2);
 if (!outPrefix) {
   console.error('usage: node view.mjs MODEL.glb CAMERA.json OUT_PREFIX');
   process.exit(2);
@@ -66,12 +68,24 @@ try {
   await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
   await page.waitForFunction(() => typeof window.viewLoad === 'function', { timeout: 30000 });
   const meshCount = await page.evaluate((c) => window.viewLoad(c), camera);
-  for (const mode of ['shaded', 'silhouette']) {
+  if (secondsList) {
+    const times = secondsList.split(',').map(Number);
+    let length = 0;
+    for (let i = 0; i < times.length; ++i) {
+      length = await page.evaluate((t) => window.viewAt(t), times[i]);
+      const url = await page.evaluate(() => window.viewDraw('silhouette'));
+      await writeFile(`${outPrefix}-silhouette-${i}.png`, Buffer.from(url.split(',')[1], 'base64'));
+    }
+    console.log(JSON.stringify({ meshes: meshCount, length, problems }));
+  }
+  for (const mode of secondsList ? [] : ['shaded', 'silhouette']) {
     const url = await page.evaluate((m) => window.viewDraw(m), mode);
     await writeFile(`${outPrefix}-${mode}.png`, Buffer.from(url.split(',')[1], 'base64'));
   }
-  const maps = await page.evaluate(() => window.viewMapCheck());
-  console.log(JSON.stringify({ meshes: meshCount, maps, problems }));
+  if (!secondsList) {
+    const maps = await page.evaluate(() => window.viewMapCheck());
+    console.log(JSON.stringify({ meshes: meshCount, maps, problems }));
+  }
 } catch (error) {
   console.error(`view.mjs: ${error}`);
   status = 1;

@@ -243,6 +243,18 @@ void v3ds_scene_free(v3ds_scene* scene);
  * object's positions. Returns v3ds_result_invalid_argument for NULL pointers. */
 v3ds_result v3ds_scene_pose(const v3ds_scene* scene, float frame, float* matrices);
 
+/* Each node's own transform at frame, relative to its parent: 10 floats a
+ * node into trs (room for 10 * scene->node_count), Y up: translation (3),
+ * rotation quaternion x, y, z, w (4), scale (3). A node's pose matrix is its
+ * parent's world matrix times T R S of these (the root's parent is the
+ * identity), times its offset (v3ds_scene_node_offsets). */
+v3ds_result v3ds_scene_local_pose(const v3ds_scene* scene, float frame, float* trs);
+
+/* What no frame changes of each node's pose: T(-pivot) times the inverse of
+ * its object's local axes (T(-pivot) alone without an object); 16 floats a
+ * node into matrices, column major, Y up. */
+v3ds_result v3ds_scene_node_offsets(const v3ds_scene* scene, float* matrices);
+
 /* What to draw at frame: every object node whose object exists and that is
  * not hidden (instances once each), then the objects no node names, as
  * stored. Writes at most capacity placements to out (which may be NULL when

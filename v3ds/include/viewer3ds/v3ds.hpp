@@ -166,6 +166,15 @@ struct TScene {
 // The pose at Frame: 16 floats a node (column major, Y up), each where the
 // node draws its object's positions (W * T(-pivot) * inverse local axes).
 std::vector<float> PoseAt(const TScene& Scene, float Frame);
+// Each node's own transform at Frame, relative to its parent: 10 floats a
+// node (Y up): translation (3), rotation quaternion x, y, z, w (4), scale
+// (3). A node's pose is its parent's world matrix times T R S of these,
+// times its offset (NodeOffsets).
+std::vector<float> LocalPoseAt(const TScene& Scene, float Frame);
+// What no frame changes of each node's pose: T(-pivot) times the inverse of
+// its object's local axes (T(-pivot) alone without an object); 16 floats a
+// node, column major, Y up.
+std::vector<float> NodeOffsets(const TScene& Scene);
 // What to draw at Frame: every object node whose object exists and that is
 // not hidden (instances once each), then the objects no node names, as
 // stored (but for those that only hold a camera or light). Without a

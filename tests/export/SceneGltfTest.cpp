@@ -1,0 +1,195 @@
+// The glTF document of the author's whole scene, made from the headless
+// library's loaded scene: the node tree with its own transforms, one mesh
+// per object shared by its instances, the animation sampled at every frame,
+// cameras and lights; still files keep the document of one node per object.
+// The Khronos validator checks the documents of fixtures and of the real
+// animated files installed here (skipped without Node.js and its packages).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "KeyframerFixtures.h"
+#include "SceneToGltf.h"
+#include "viewer3ds/v3ds.h"
+
+namespace {
+
+using namespace kffixtures;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A car body moving 10 along X over frames 0..10, two instances of one wheel
+// under a dummy, a camera whose node moves it, a spot light whose node moves
+// it and a point light.
+Bytes Car() {
+  const Bytes camera = NamedObject("CAM", {Chunk(0x4700, Cat({F32(0), F32(-50), F32(0), F32(0), F32(0), F32(0), F32(0), F32(35)}))});
+  const Bytes spot = NamedObject(
+      "SPOT", {Chunk(0x4600, Cat({F32(0), F32(0), F32(40), Chunk(0x0010, Cat({F32(1), F32(0.5f), F32(0)})),
+                                  Chunk(0x4610, Cat({F32(0), F32(0), F32(0), F32(30), F32(45)})), Chunk(0x465B, F32(2))}))});
+  const Bytes lamp = NamedObject("LAMP", {Chunk(0x4600, Cat({F32(5), F32(5), F32(5)}))});
+  return Model3ds(
+      {BoxMesh("BODY", {0, 0, 0}, {4, 2, 1}), BoxMesh("WHEEL", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}), camera, spot,
+       lamp},
+      {Keyframer(0, 10, {ObjectNode(1, "BODY", 0xFFFF, {Track(0xB020, 0, {{0, {0, 0, 0}}, {10, {10, 0, 0}}})}),
+                         ObjectNode(2, "$$$DUMMY", 1, {Instance("AXLES")}),
+                         ObjectNode(3, "WHEEL", 2, {Instance("FRONT"), Pivot(0, 0, 0.5f), Track(0xB020, 0, {{0, {3, 0, 0}}})}),
+                         ObjectNode(4, "WHEEL", 2, {Instance("BACK"), Track(0xB020, 0, {{0, {1, 0, 0}}}),
+                                                    Track(0xB021, 0, {{0, {0, 0, 1, 0}}, {10, {3.0f, 0, 1, 0}}})}),
+                         Chunk(0xB003, {NodeId(9), NodeHeader("CAM", 0xFFFF),
+                                        Track(0xB020, 0, {{0, {0, -50, 0}}, {10, {0, -50, 20}}})}),
+                         Chunk(0xB007, {NodeId(10), NodeHeader("SPOT", 0xFFFF),
+                                        Track(0xB020, 0, {{0, {0, 0, 40}}, {10, {10, 0, 40}}})})})});
+}
+
+struct TLoaded {
+  explicit TLoaded(const Bytes& File) { Result = v3ds_load_memory(File.data(), File.size(), nullptr, &Scene); }
+  explicit TLoaded(const std::string& Path) { Result = v3ds_load_file(Path.c_str(), nullptr, &Scene); }
+  ~TLoaded() { v3ds_scene_free(Scene); }
+  v3ds_result Result;
+  v3ds_scene* Scene = nullptr;
+};
+
+std::vector<uint8_t> Glb(const v3ds_scene& Scene) {
+  std::vector<TGltfFile> files;
+  TGltfReport report;
+  std::string error;
+  EXPECT_TRUE(BuildGltfFromScene(Scene, {true, "scene"}, files, report, error)) << error;
+  return files.empty() ? std::vector<uint8_t>{} : files[0].Bytes;
+}
+
+json JsonOf(const std::vector<uint8_t>& Glb) {
+  const uint32_t length = Glb[12] | Glb[13] << 8 | Glb[14] << 16 | static_cast<uint32_t>(Glb[15]) << 24;
+  return json::parse(Glb.begin() + 20, Glb.begin() + 20 + length);
+}
+
+int NodeNamed(const json& Document, const std::string& Name) {
+  const json& nodes = Document["nodes"];
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].value("name", "") == Name) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+TEST(SceneGltf, NodeTreeInstancesAnimationCamerasAndLights) {
+  const TLoaded loaded(Car());
+  ASSERT_EQ(loaded.Result, v3ds_result_success);
+  const json document = JsonOf(Glb(*loaded.Scene));
+  const json& nodes = document["nodes"];
+  // The wheels hang under the dummy, under the body.
+  const int body = NodeNamed(document, "BODY"), dummy = NodeNamed(document, "$$$DUMMY.AXLES");
+  const int front = NodeNamed(document, "WHEEL.FRONT"), back = NodeNamed(document, "WHEEL.BACK");
+  ASSERT_GE(body, 0);
+  ASSERT_GE(dummy, 0);
+  ASSERT_GE(front, 0);
+  EXPECT_EQ(nodes[body]["children"][0], dummy);
+  EXPECT_EQ(nodes[dummy]["children"], json({front, back}));
+  EXPECT_FALSE(nodes[dummy].contains("mesh"));
+  // Each places its mesh through a node of its own (the pivot there); the
+  // two wheels share one mesh.
+  const json& frontMesh = nodes[nodes[front]["children"][0].get<int>()];
+  const json& backMesh = nodes[nodes[back]["children"][0].get<int>()];
+  EXPECT_EQ(frontMesh["mesh"], backMesh["mesh"]);
+  EXPECT_EQ(document["meshes"].size(), 2u);
+  EXPECT_EQ(frontMesh["translation"], json({0.0, -0.5, 0.0}));  // T(-pivot), the file's Z is Y
+  EXPECT_EQ(nodes[front]["translation"], json({3.0, 0.0, 0.0}));
+
+  // One animation: the body's and the back wheel's moves, the camera and the spot.
+  ASSERT_EQ(document["animations"].size(), 1u);
+  const json& animation = document["animations"][0];
+  std::vector<std::pair<int, std::string>> targets;
+  for (const json& channel : animation["channels"]) {
+    targets.emplace_back(channel["target"]["node"].get<int>(), channel["target"]["path"].get<std::string>());
+  }
+  // The keyframer's camera and spot nodes move as well as the camera and the
+  // light they place (nodes of their own, after the nodes that hold meshes).
+  const int cameraNode = NodeNamed(document, "CAM"), spotNode = NodeNamed(document, "SPOT");
+  const int camera = 9, spot = 10;
+  EXPECT_EQ(nodes[camera]["name"], "CAM");
+  const std::vector<std::pair<int, std::string>> expected = {
+      {body, "translation"},   {back, "rotation"},        {cameraNode, "translation"}, {spotNode, "translation"},
+      {camera, "translation"}, {camera, "rotation"},      {spot, "translation"},       {spot, "rotation"}};
+  EXPECT_EQ(targets, expected);
+  // Every frame a key, 30 a second.
+  const json& times = document["accessors"][animation["samplers"][0]["input"].get<int>()];
+  EXPECT_EQ(times["count"], 11);
+  EXPECT_NEAR(times["max"][0].get<double>(), 10.0 / 30.0, 1e-6);
+
+  // A camera looking from -Y of the file (+Z here) at the origin; spot and point lights.
+  ASSERT_EQ(document["cameras"].size(), 1u);
+  EXPECT_EQ(nodes[camera]["camera"], 0);
+  EXPECT_EQ(nodes[camera]["translation"], json({0.0, 0.0, 50.0}));
+  EXPECT_FALSE(nodes[camera].contains("rotation"));  // looking down -Z already
+  const double yfov = document["cameras"][0]["perspective"]["yfov"].get<double>();
+  EXPECT_NEAR(yfov, 2 * std::atan(std::tan(2400.0 / 35.0 / 2 * M_PI / 180) * 0.75), 1e-6);
+  const json& lights = document["extensions"]["KHR_lights_punctual"]["lights"];
+  ASSERT_EQ(lights.size(), 2u);
+  EXPECT_EQ(lights[0]["type"], "spot");
+  EXPECT_NEAR(lights[0]["spot"]["innerConeAngle"].get<double>(), 15 * M_PI / 180, 1e-6);
+  EXPECT_NEAR(lights[0]["spot"]["outerConeAngle"].get<double>(), 22.5 * M_PI / 180, 1e-6);
+  EXPECT_EQ(lights[0]["intensity"], 2.0);
+  EXPECT_EQ(lights[1]["type"], "point");
+  EXPECT_EQ(nodes[spot]["extensions"]["KHR_lights_punctual"]["light"], 0);
+  EXPECT_EQ(document["extensionsUsed"], json({"KHR_lights_punctual"}));
+}
+
+TEST(SceneGltf, AStillFilePosedAsStoredKeepsTheDocumentOfOneNodePerObject) {
+  const Bytes box = BoxMesh("BOX", {0, 0, 0}, {1, 2, 3});
+  const TLoaded plain(Model3ds({box}));
+  const TLoaded still(Model3ds({box}, {Keyframer(0, 100, {ObjectNode(1, "BOX", 0xFFFF, {Track(0xB020, 0, {{0, {0, 0, 0}}})})})}));
+  const TLoaded moved(Model3ds({box}, {Keyframer(0, 100, {ObjectNode(1, "BOX", 0xFFFF, {Track(0xB020, 0, {{0, {0, 0, 1}}})})})}));
+  const std::vector<uint8_t> document = Glb(*plain.Scene);
+  EXPECT_EQ(Glb(*still.Scene), document);
+  const json placed = JsonOf(Glb(*moved.Scene));
+  EXPECT_EQ(placed["nodes"][0]["translation"], json({0.0, 1.0, 0.0}));
+  EXPECT_FALSE(placed.contains("animations"));
+}
+
+// The validator's verdict on the documents of the fixture and of the real
+// animated files installed here.
+TEST(SceneGltf, TheValidatorFindsNoErrorAndNoWarning) {
+  const std::string node = V3DS_NODE_DIR;
+  if (std::system("node --version >/dev/null 2>&1") != 0 || !fs::exists(node + "/node_modules/gltf-validator")) {
+    GTEST_SKIP() << "Node.js or the npm packages of tests/export/node are missing";
+  }
+  const fs::path folder = fs::path(::testing::TempDir()) / "scene-gltf";
+  fs::create_directories(folder);
+  std::vector<std::string> outputs;
+  const auto write = [&](const v3ds_scene& Scene, const std::string& Name) {
+    const std::vector<uint8_t> bytes = Glb(Scene);
+    const std::string path = (folder / (Name + ".glb")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    outputs.push_back(path);
+  };
+  const TLoaded car(Car());
+  write(*car.Scene, "car");
+  int animated = 0;
+  for (const char* dir : {"/usr/share/assimp/models/3DS", "/usr/share/assimp-testmodels", "/usr/share/s3d/objs"}) {
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      std::string ext = entry.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".3ds") continue;
+      const TLoaded file(entry.path().string());
+      if (file.Result != v3ds_result_success || file.Scene->object_count == 0) continue;
+      animated += file.Scene->node_count > 0 ? 1 : 0;
+      write(*file.Scene, entry.path().stem().string() + std::to_string(outputs.size()));
+    }
+  }
+  std::string command = "node '" + node + "/validate.mjs'";
+  for (const std::string& output : outputs) command += " '" + output + "'";
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string report;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) report += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << report;
+  RecordProperty("animated_real_files", animated);
+}
+
+}  // namespace
