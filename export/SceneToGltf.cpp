@@ -11,9 +11,12 @@
 
 #include "AuthoredScene.h"
 #include "ImageEncode.h"
+#include "NodeTransform.h"
 #include "Object3D.h"
 
 namespace {
+
+using namespace gltfnodes;
 
 TRGBAColor Colour(const float (&Rgba)[4]) { return TRGBAColor{Rgba[0], Rgba[1], Rgba[2], Rgba[3]}; }
 
@@ -140,90 +143,6 @@ constexpr double kFramesPerSecond = 30.0;
 // sampled more coarsely, every second frame or fewer.
 constexpr size_t kMostKeys = 5000;
 constexpr size_t kMostNodeKeys = 2000000;
-
-struct TVector {
-  double X = 0, Y = 0, Z = 0;
-};
-
-TVector Sub(const TVector& A, const TVector& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
-TVector Cross(const TVector& A, const TVector& B) {
-  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-}
-double Length(const TVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y + V.Z * V.Z); }
-TVector Scaled(const TVector& V, double S) { return {V.X * S, V.Y * S, V.Z * S}; }
-TVector VectorOf(const float* V) { return {V[0], V[1], V[2]}; }
-
-// The unit quaternion (x, y, z, w) of a rotation whose columns are X, Y, Z.
-std::array<double, 4> QuaternionOf(const TVector& X, const TVector& Y, const TVector& Z) {
-  const double m00 = X.X, m10 = X.Y, m20 = X.Z, m01 = Y.X, m11 = Y.Y, m21 = Y.Z, m02 = Z.X, m12 = Z.Y, m22 = Z.Z;
-  std::array<double, 4> q{};
-  const double trace = m00 + m11 + m22;
-  if (trace > 0) {
-    const double s = 2.0 * std::sqrt(trace + 1.0);
-    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25 * s};
-  } else if (m00 > m11 && m00 > m22) {
-    const double s = 2.0 * std::sqrt(1.0 + m00 - m11 - m22);
-    q = {0.25 * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-  } else if (m11 > m22) {
-    const double s = 2.0 * std::sqrt(1.0 + m11 - m00 - m22);
-    q = {(m01 + m10) / s, 0.25 * s, (m12 + m21) / s, (m02 - m20) / s};
-  } else {
-    const double s = 2.0 * std::sqrt(1.0 + m22 - m00 - m11);
-    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s};
-  }
-  const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  if (!(n > 0) || !std::isfinite(n)) return {0, 0, 0, 1};
-  for (double& v : q) v /= n;
-  return q;
-}
-
-// A unit quaternion from any: (0, 0, 0, 1) for one without a length.
-std::array<double, 4> UnitQuaternion(double X, double Y, double Z, double W) {
-  const double n = std::sqrt(X * X + Y * Y + Z * Z + W * W);
-  if (!(n > 0) || !std::isfinite(n)) return {0, 0, 0, 1};
-  return {X / n, Y / n, Z / n, W / n};
-}
-
-// T R S of an affine matrix (column major). The mirrored ones (negative
-// determinant) take a negative X scale; axes that are not at right angles
-// (a sheared matrix, which glTF cannot hold) are squared up, Z kept.
-TGltfTransform Decompose(const float* M) {
-  TGltfTransform t;
-  TVector x{M[0], M[1], M[2]}, y{M[4], M[5], M[6]}, z{M[8], M[9], M[10]};
-  t.Translation[0] = M[12];
-  t.Translation[1] = M[13];
-  t.Translation[2] = M[14];
-  double sx = Length(x), sy = Length(y), sz = Length(z);
-  if (!(sx > 0 && sy > 0 && sz > 0)) {  // flat: no rotation can be read from it
-    t.Scale[0] = sx;
-    t.Scale[1] = sy;
-    t.Scale[2] = sz;
-    return t;
-  }
-  const TVector cross = Cross(x, y);
-  if (cross.X * z.X + cross.Y * z.Y + cross.Z * z.Z < 0) {
-    sx = -sx;
-    x = Scaled(x, -1);
-  }
-  z = Scaled(z, 1 / sz);
-  x = Scaled(x, 1 / std::fabs(sx));
-  y = Cross(z, x);
-  const double ly = Length(y);
-  if (!(ly > 0) || !std::isfinite(ly)) {  // X along Z: no rotation can be read either
-    t.Scale[0] = sx;
-    t.Scale[1] = sy;
-    t.Scale[2] = sz;
-    return t;
-  }
-  y = Scaled(y, 1 / ly);
-  x = Cross(y, z);
-  const std::array<double, 4> q = QuaternionOf(x, y, z);
-  std::copy(q.begin(), q.end(), t.Rotation);
-  t.Scale[0] = sx;
-  t.Scale[1] = sy;
-  t.Scale[2] = sz;
-  return t;
-}
 
 // The rotation that turns a glTF camera or spot (looking down -Z, +Y up)
 // from Position towards Target, rolled by Roll degrees about that line.
@@ -365,6 +284,12 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
     graph.Nodes.push_back(std::move(node));
   }
   size_t placedAsStored = 0;
+  struct TSheared {
+    size_t Holder;
+    int Object;
+    std::vector<TGltfTransform> Chain;
+  };
+  std::vector<TSheared> sheared;
   std::vector<int> timesPlaced(Scene.object_count, 0);
   for (const v3ds_placement& placement : placements) {
     ++timesPlaced[static_cast<size_t>(placement.object)];
@@ -373,7 +298,16 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
     holder.Object = placement.object;
     holder.Name = Scene.objects[placement.object].name;
     holder.Parent = placement.node;
-    if (placement.node >= 0) holder.Transform = Decompose(&offsets[16 * static_cast<size_t>(placement.node)]);
+    if (placement.node >= 0) {
+      const std::vector<TGltfTransform> chain = ExactChain(&offsets[16 * static_cast<size_t>(placement.node)]);
+      holder.Transform = chain[0];
+      // A sheared offset: the holder's scale and turn below it, holding the
+      // mesh, after every other node so the indices above stay as they are.
+      if (chain.size() > 1) {
+        holder.Object = -1;
+        sheared.push_back({graph.Nodes.size(), placement.object, chain});
+      }
+    }
     graph.Nodes.push_back(std::move(holder));
   }
   const double size = SceneSize(Scene);
@@ -462,6 +396,18 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
   if (graph.Channels.empty() && graph.Cameras.empty() && graph.Lights.empty() && once &&
       placedAsStored == placements.size()) {
     return {};
+  }
+  for (const TSheared& offset : sheared) {
+    int parent = static_cast<int>(offset.Holder);
+    for (size_t k = 1; k < offset.Chain.size(); ++k) {
+      TGltfNode node;
+      node.Name = graph.Nodes[offset.Holder].Name;
+      node.Parent = parent;
+      node.Transform = offset.Chain[k];
+      if (k + 1 == offset.Chain.size()) node.Object = offset.Object;
+      parent = static_cast<int>(graph.Nodes.size());
+      graph.Nodes.push_back(std::move(node));
+    }
   }
   return graph;
 }

@@ -9,7 +9,7 @@ packages=(
   libtinygltf-dev nlohmann-json3-dev libstb-dev
   python3-dev pybind11-dev python3-numpy
   libgtest-dev libgmock-dev
-  lib3ds-dev assimp-testmodels s3d-data glmark2-data
+  lib3ds-dev assimp-testmodels s3d-data glmark2-data gl-117-data
   xvfb xauth xfonts-base xdotool
   desktop-file-utils dpkg-dev file strace
   "$@"

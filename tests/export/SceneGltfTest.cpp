@@ -6,7 +6,9 @@
 // animated files installed here (skipped without Node.js and its packages).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,107 @@ TEST(SceneGltf, AStillFilePosedAsStoredKeepsTheDocumentOfOneNodePerObject) {
   EXPECT_FALSE(placed.contains("animations"));
 }
 
+// The matrix (column major) a node's translation, rotation and scale make.
+std::array<double, 16> NodeMatrix(const json& Node) {
+  const json t = Node.value("translation", json({0.0, 0.0, 0.0}));
+  const json q = Node.value("rotation", json({0.0, 0.0, 0.0, 1.0}));
+  const json s = Node.value("scale", json({1.0, 1.0, 1.0}));
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                          {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                          {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+  std::array<double, 16> m{};
+  for (int c = 0; c < 3; ++c) {
+    for (int row = 0; row < 3; ++row) m[static_cast<size_t>(4 * c + row)] = r[row][c] * s[c].get<double>();
+    m[static_cast<size_t>(12 + c)] = t[c].get<double>();
+  }
+  m[15] = 1;
+  return m;
+}
+
+std::array<double, 16> Product(const std::array<double, 16>& A, const std::array<double, 16>& B) {
+  std::array<double, 16> m{};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) m[static_cast<size_t>(4 * c + r)] += A[static_cast<size_t>(4 * k + r)] * B[static_cast<size_t>(4 * c + k)];
+    }
+  }
+  return m;
+}
+
+// Every mesh a document places, where the library places its object at the
+// first frame: the product of its nodes' transforms, for each placement
+// (instances in any order). Returns the worst difference, relative to the
+// size of the matrices.
+double WorstPlacementError(const v3ds_scene& Scene) {
+  const json document = JsonOf(Glb(Scene));
+  const json& nodes = document["nodes"];
+  std::vector<int> parent(nodes.size(), -1);
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    for (const json& child : nodes[n].value("children", json::array())) parent[child.get<size_t>()] = static_cast<int>(n);
+  }
+  std::map<std::string, std::vector<std::array<double, 16>>> drawn;
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (!nodes[n].contains("mesh")) continue;
+    std::array<double, 16> world = NodeMatrix(nodes[n]);
+    for (int p = parent[n]; p >= 0; p = parent[static_cast<size_t>(p)]) world = Product(NodeMatrix(nodes[static_cast<size_t>(p)]), world);
+    drawn[document["meshes"][nodes[n]["mesh"].get<size_t>()].value("name", "")].push_back(world);
+  }
+  std::vector<v3ds_placement> placements(v3ds_scene_placements(&Scene, static_cast<float>(Scene.first_frame), nullptr, 0));
+  placements.resize(v3ds_scene_placements(&Scene, static_cast<float>(Scene.first_frame), placements.data(), placements.size()));
+  double worst = 0;
+  for (const v3ds_placement& placement : placements) {
+    const v3ds_object& object = Scene.objects[placement.object];
+    if (object.index_count == 0) continue;
+    double size = 1, best = INFINITY;
+    for (const float v : placement.matrix) size = std::max(size, static_cast<double>(std::fabs(v)));
+    for (const std::array<double, 16>& world : drawn[object.name]) {
+      double error = 0;
+      for (size_t i = 0; i < 16; ++i) error = std::max(error, std::fabs(world[i] - placement.matrix[i]));
+      best = std::min(best, error / size);
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+// Mesh axes scaled unequally and then turned (an exporter writes the axes
+// the mesh had when it was drawn: a node's scale and turn together): one
+// node's translation, rotation and scale cannot hold their inverse, which
+// scales after it turns, so the mesh is placed through a chain that holds
+// it exactly; on real files too.
+TEST(SceneGltf, EveryMeshIsPlacedWhereTheLibraryPlacesIt) {
+  // Axes scaled 3 along X, then turned 45 degrees about Z.
+  const float c = std::sqrt(0.5f);
+  const std::array<float, 12> sheared = {3 * c, 3 * c, 0, -c, c, 0, 0, 0, 1, 2, 1, 0};
+  const Bytes file = Model3ds(
+      {BoxMesh("ARM", {1, 0, 0}, {3, 1, 1}, sheared), BoxMesh("BASE", {0, 0, 0}, {1, 1, 1})},
+      {Keyframer(0, 10, {ObjectNode(1, "BASE", 0xFFFF, {Track(0xB022, 0, {{0, {3, 1, 1}}})}),
+                         ObjectNode(2, "ARM", 1, {Pivot(0.5f, 0, 0), Track(0xB020, 0, {{0, {0.5f, 0, 0}}}),
+                                                  Track(0xB021, 0, {{0, {-0.785398f, 0, 0, 1}}}),
+                                                  Track(0xB022, 0, {{0, {3, 1, 1}}})})})});
+  const TLoaded fixture(file);
+  ASSERT_EQ(fixture.Result, v3ds_result_success);
+  EXPECT_LT(WorstPlacementError(*fixture.Scene), 1e-5);
+
+  int checked = 0;
+  for (const char* dir : {"/usr/share/assimp/models/3DS", "/usr/share/assimp-testmodels", "/usr/share/s3d/objs",
+                          "/usr/share/games/gl-117/models"}) {
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      std::string ext = entry.path().extension().string();
+      for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (ext != ".3ds") continue;
+      const TLoaded real(entry.path().string());
+      if (real.Result != v3ds_result_success || real.Scene->node_count == 0) continue;
+      // Floats through long chains of scaled nodes: a thousandth of the size.
+      EXPECT_LT(WorstPlacementError(*real.Scene), 1e-3) << entry.path();
+      ++checked;
+    }
+  }
+  RecordProperty("real_files_with_a_keyframer", checked);
+}
+
 // The validator's verdict on the documents of the fixture and of the real
 // animated files installed here.
 TEST(SceneGltf, TheValidatorFindsNoErrorAndNoWarning) {
@@ -169,7 +272,8 @@ TEST(SceneGltf, TheValidatorFindsNoErrorAndNoWarning) {
   const TLoaded car(Car());
   write(*car.Scene, "car");
   int animated = 0;
-  for (const char* dir : {"/usr/share/assimp/models/3DS", "/usr/share/assimp-testmodels", "/usr/share/s3d/objs"}) {
+  for (const char* dir : {"/usr/share/assimp/models/3DS", "/usr/share/assimp-testmodels", "/usr/share/s3d/objs",
+                          "/usr/share/games/gl-117/models"}) {
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       std::string ext = entry.path().extension().string();
