@@ -61,8 +61,11 @@ function documentStats(json) {
     }
   }
   return {
-    objects: (json.nodes ?? []).length,
+    // The file's objects are the document's meshes (one each, shared by the
+    // nodes that draw it); the nodes add the author's tree, cameras, lights.
+    objects: (json.meshes ?? []).length,
     meshes: (json.meshes ?? []).length,
+    nodes: (json.nodes ?? []).length,
     materials: (json.materials ?? []).length,
     textures: (json.images ?? []).length,
     faces,

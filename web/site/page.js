@@ -141,18 +141,17 @@ function dispose(group) {
   });
 }
 
-function fillLists(group, glb) {
+function fillLists(glb) {
   const { json } = readGlb(glb);
-  const objects = [];
-  group.traverse((object) => {
-    if (object === group) return;
+  // One line an object: the document's meshes (a mesh drawn by several
+  // nodes of the author's tree, or none, is still one object of the file).
+  const objects = (json.meshes ?? []).map((mesh) => {
     let faces = 0;
-    object.traverse((part) => {
-      if (part.isMesh && part.parent === object || part === object && part.isMesh) {
-        faces += (part.geometry.index ? part.geometry.index.count : part.geometry.attributes.position.count) / 3;
-      }
-    });
-    if (object.parent === group) objects.push(item(object.name || '(no name)', `${faces} faces`));
+    for (const primitive of mesh.primitives ?? []) {
+      const accessor = json.accessors?.[primitive.indices ?? primitive.attributes?.POSITION];
+      faces += Math.floor((accessor?.count ?? 0) / 3);
+    }
+    return item(mesh.name || '(no name)', `${faces} faces`);
   });
   listItems('objects', objects.length ? objects : [item('None', '', '')]);
   const materials = (json.materials ?? []).map((material) => {
@@ -200,7 +199,7 @@ async function showModel(entry) {
     resize();
     frame(group);
     draw();
-    fillLists(group, result.glb);
+    fillLists(result.glb);
     showMessages(result.messages);
     const s = result.stats;
     api.stats = s;
