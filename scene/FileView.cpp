@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -28,6 +29,25 @@ TVector Unit(const TVector& V) {
 bool Finite(const TVector& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
 }  // namespace
+
+std::vector<TAuthoredScene::TPlacement> ScenePlacementsAt(const v3ds::TScene& Library, float Frame) {
+  std::vector<TAuthoredScene::TPlacement> placements;
+  for (const v3ds::TPlacement& at : v3ds::PlacementsAt(Library, Frame)) {
+    if (at.Object < 0) continue;
+    TAuthoredScene::TPlacement placement;
+    placement.Object = static_cast<size_t>(at.Object);
+    std::copy(std::begin(at.Matrix), std::end(at.Matrix), placement.Matrix.begin());
+    placements.push_back(placement);
+  }
+  return placements;
+}
+
+std::vector<TFramePlacement> PlacementsForFraming(const std::vector<TAuthoredScene::TPlacement>& Placements) {
+  std::vector<TFramePlacement> framing;
+  framing.reserve(Placements.size());
+  for (const TAuthoredScene::TPlacement& placement : Placements) framing.push_back({placement.Object, placement.Matrix.data()});
+  return framing;
+}
 
 void ApplyCameraView(const v3ds::TCamera& Camera, const TBoundingSphere& Sphere, int Width, int Height) {
   const double aspect = Width > 0 && Height > 0 ? static_cast<double>(Width) / Height : 1.0;

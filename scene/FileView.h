@@ -6,8 +6,15 @@
 
 #include <vector>
 
+#include "AuthoredScene.h"
 #include "Framing.h"
 #include "viewer3ds/v3ds.hpp"
+
+// Where the library's keyframer puts the scene's objects at Frame, for
+// TAuthoredScene::Draw; objects that only hold a camera or light are left
+// out. Framing takes the same placements (PlacementsForFraming).
+std::vector<TAuthoredScene::TPlacement> ScenePlacementsAt(const v3ds::TScene& Library, float Frame);
+std::vector<TFramePlacement> PlacementsForFraming(const std::vector<TAuthoredScene::TPlacement>& Placements);
 
 // The camera's view for a Width x Height picture: from its position towards
 // its target, turned by its roll about the line of sight, its field of view

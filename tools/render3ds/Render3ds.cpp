@@ -222,19 +222,6 @@ struct TPicture {
   std::vector<uint8_t> Pixels;
 };
 
-// Where the library's keyframer puts the scene's objects at Frame; objects
-// that only hold a camera or light are left out.
-std::vector<TAuthoredScene::TPlacement> ScenePlacementsAt(const v3ds::TScene& Library, float Frame) {
-  std::vector<TAuthoredScene::TPlacement> placements;
-  for (const v3ds::TPlacement& at : v3ds::PlacementsAt(Library, Frame)) {
-    TAuthoredScene::TPlacement placement;
-    placement.Object = static_cast<size_t>(at.Object);
-    std::copy(std::begin(at.Matrix), std::end(at.Matrix), placement.Matrix.begin());
-    placements.push_back(placement);
-  }
-  return placements;
-}
-
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -300,8 +287,7 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3
       Options.HasFrame && Library != nullptr ? ScenePlacementsAt(*Library, frame)
                                              : std::vector<TAuthoredScene::TPlacement>{};
   // A posed model is framed, and seen by its cameras, where the pose puts it.
-  std::vector<TFramePlacement> posed;
-  for (const TAuthoredScene::TPlacement& placement : placements) posed.push_back({placement.Object, placement.Matrix.data()});
+  const std::vector<TFramePlacement> posed = PlacementsForFraming(placements);
   if (Options.Fit) {
     const float azimuth = static_cast<float>(Options.Azimuth), elevation = static_cast<float>(Options.Elevation);
     ApplyOrbitView(Options.HasFrame ? FrameModel(model, posed, Options.Width, Options.Height, azimuth, elevation)
