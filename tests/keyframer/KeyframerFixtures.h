@@ -69,15 +69,22 @@ inline Bytes Axes(const std::array<float, 12>& M) {
 }
 inline constexpr std::array<float, 12> kIdentityAxes = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
-// A box mesh from (X0, Y0, Z0) to (X1, Y1, Z1), with its local axes.
-inline Bytes BoxMesh(const std::string& Name, std::array<float, 3> Low, std::array<float, 3> High,
-                     const std::array<float, 12>& LocalAxes = kIdentityAxes) {
+// The eight corners of a box, corner i at High where bit 0, 1, 2 of i is set
+// (X, Y, Z), else at Low.
+inline std::vector<float> BoxCorners(std::array<float, 3> Low, std::array<float, 3> High) {
   std::vector<float> xyz;
   for (int i = 0; i < 8; ++i) {
     xyz.push_back((i & 1) ? High[0] : Low[0]);
     xyz.push_back((i & 2) ? High[1] : Low[1]);
     xyz.push_back((i & 4) ? High[2] : Low[2]);
   }
+  return xyz;
+}
+
+// A box mesh from (X0, Y0, Z0) to (X1, Y1, Z1), with its local axes.
+inline Bytes BoxMesh(const std::string& Name, std::array<float, 3> Low, std::array<float, 3> High,
+                     const std::array<float, 12>& LocalAxes = kIdentityAxes) {
+  const std::vector<float> xyz = BoxCorners(Low, High);
   const std::vector<uint16_t> faces = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                                        2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5};
   return NamedObject(Name, {Chunk(0x4100, {VertexList(xyz), FaceList(faces), Axes(LocalAxes)})});
@@ -95,12 +102,7 @@ inline Bytes NamedCamera(const std::string& Name, std::array<float, 3> From, std
 // A box from Low to High whose faces wind outwards, each side flat (a
 // smoothing group of its own), so that a light in front of a side lights it.
 inline Bytes OutwardBox(const std::string& Name, std::array<float, 3> Low, std::array<float, 3> High) {
-  std::vector<float> xyz;
-  for (int i = 0; i < 8; ++i) {
-    xyz.push_back((i & 1) ? High[0] : Low[0]);
-    xyz.push_back((i & 2) ? High[1] : Low[1]);
-    xyz.push_back((i & 4) ? High[2] : Low[2]);
-  }
+  const std::vector<float> xyz = BoxCorners(Low, High);
   const std::vector<uint16_t> faces = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                                        2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
   Bytes groups;
