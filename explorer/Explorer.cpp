@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "AuthoredScene.h"
+#include "FileView.h"
 #include "LibraryTextures.h"
 #include "MapSearch.h"
 #include "MessageBox.h"
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 const char kCaption[] = "3DS Model Class. By Veltrani.";
 constexpr int kLeft = 222, kTop = 168, kWidth = 870, kHeight = 612;
 constexpr float kDegreesPerPixel = 0.4f;
+constexpr double kFramesPerSecond = 30.0;  // playing speed, 3D Studio's own
 const char kVersion[] = "viewer3ds 0.1";
 
 std::atomic<bool> Opening{false};
@@ -67,7 +70,36 @@ bool TExplorer::Start(void (*Started)()) {
 }
 
 std::string TExplorer::Caption() const {
-  return File.empty() ? std::string(kCaption) : std::string(kCaption) + " - " + fs::path(File).filename().string();
+  std::string caption = File.empty() ? std::string(kCaption) : std::string(kCaption) + " - " + fs::path(File).filename().string();
+  if (Play) caption += " - frame " + std::to_string(static_cast<long long>(std::floor(FrameNow)));
+  return caption;
+}
+
+bool TExplorer::Animated() const { return Library && Library->HasKeyframer && Scene && UseAuthored; }
+
+void TExplorer::AdvanceFrame() {
+  if (!Play || !Library) return;
+  const double first = Library->FirstFrame, span = static_cast<double>(Library->LastFrame) - first;
+  const double elapsed = static_cast<double>(SDL_GetTicks64() - PlayStartTicks) / 1000.0;
+  const double reached = PlayStartFrame - first + elapsed * kFramesPerSecond;
+  FrameNow = span > 0 ? first + std::fmod(reached, span) : first;
+}
+
+void TExplorer::StepFrame(int Delta) {
+  if (!Library) return;
+  if (Play) TogglePlay();
+  const double first = Library->FirstFrame, last = Library->LastFrame;
+  double next = std::floor(FrameNow) + Delta;
+  if (next > last) next = first;
+  if (next < first) next = last;
+  FrameNow = next;
+}
+
+void TExplorer::TogglePlay() {
+  AdvanceFrame();
+  Play = !Play && Library && Library->HasKeyframer;
+  PlayStartTicks = SDL_GetTicks64();
+  PlayStartFrame = FrameNow;
 }
 
 int TExplorer::ViewWidth() const {
@@ -99,6 +131,9 @@ bool TExplorer::Open(const std::string& AFile) {
   // The old model and its textures go first, with the context current.
   Close();
   File = AFile;
+  Play = false;
+  FrameNow = 0;
+  CameraIndex = -1;
   const fs::path path(AFile);
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
   // A person chose this file: its maps are opened wherever it names them.
@@ -124,6 +159,7 @@ bool TExplorer::Open(const std::string& AFile) {
     load.MapFolders = Options.Maps;
     load.Confine = false;
     const v3ds::TResult result = v3ds::LoadFile(AFile, load, *Library);
+    FrameNow = Library->FirstFrame;
     Pictures = std::make_unique<TLibraryTextures>(*Library);
     if (result == v3ds::TResult::Success) {
       for (const v3ds::TMessage& message : Library->Messages) ShowMessageBox(message.Text, message.Caption);
@@ -159,12 +195,26 @@ void TExplorer::Frame() {
   // An empty model keeps the fixed camera: there is nothing to frame. The
   // framed view is the three-quarter one render3ds --fit takes.
   UseFixedCamera = Bounds.Empty;
-  Orbit = FModel ? FrameModel(*FModel, ViewWidth(), ViewHeight()) : FrameSphere(Bounds, ViewWidth(), ViewHeight());
+  CameraIndex = -1;
+  if (FModel && Animated()) {
+    const std::vector<TAuthoredScene::TPlacement> placements = ScenePlacementsAt(*Library, static_cast<float>(FrameNow));
+    Orbit = FrameModel(*FModel, PlacementsForFraming(placements), ViewWidth(), ViewHeight());
+  } else {
+    Orbit = FModel ? FrameModel(*FModel, ViewWidth(), ViewHeight()) : FrameSphere(Bounds, ViewWidth(), ViewHeight());
+  }
   Dirty = true;
 }
 
 void TExplorer::ApplyView() {
-  if (UseFixedCamera) {
+  const float frame = static_cast<float>(FrameNow);
+  const std::vector<v3ds::TCamera> cameras =
+      CameraIndex >= 0 && Library ? v3ds::CamerasAt(*Library, frame) : std::vector<v3ds::TCamera>{};
+  if (CameraIndex >= 0 && static_cast<size_t>(CameraIndex) < cameras.size() && FModel) {
+    const std::vector<TAuthoredScene::TPlacement> placements = ScenePlacementsAt(*Library, frame);
+    glViewport(0, 0, ViewWidth(), ViewHeight());
+    ApplyCameraView(cameras[static_cast<size_t>(CameraIndex)], ModelBounds(*FModel, PlacementsForFraming(placements)),
+                    ViewWidth(), ViewHeight());
+  } else if (UseFixedCamera) {
     ResizeView(ViewWidth(), ViewHeight());
   } else {
     ApplyOrbitView(Orbit, ViewWidth(), ViewHeight());
@@ -204,7 +254,11 @@ void TExplorer::DrawModel() {
   // mode.
   static const GLenum kPolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
   glPolygonMode(GL_FRONT_AND_BACK, kPolygonModes[RenderMode % 3]);
-  Scene->Draw();
+  if (Animated()) {
+    Scene->Draw(ScenePlacementsAt(*Library, static_cast<float>(FrameNow)));
+  } else {
+    Scene->Draw();
+  }
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (Boxes) {
     for (int32_t i = 0; i < FModel->ObjectCount(); ++i) FModel->Objects(i)->DrawBoundingBox();
@@ -214,7 +268,21 @@ void TExplorer::DrawModel() {
 void TExplorer::Render(bool Present) {
   Dirty = false;
   if (!Context) return;
+  AdvanceFrame();
+  if (FWindow != nullptr && Caption() != Title) {
+    Title = Caption();
+    SDL_SetWindowTitle(FWindow, Title.c_str());
+  }
   ApplyView();
+  // Lights stand where the view puts them: placed after it, every frame.
+  if (UseFileLights && Library) {
+    const std::vector<v3ds::TLight> lights = v3ds::LightsAt(*Library, static_cast<float>(FrameNow));
+    if (ApplyFileLights(lights, Library->HasAmbient, Library->Ambient) == 0) ApplyHeadlight();
+    FileLightsApplied = true;
+  } else if (FileLightsApplied) {
+    ApplyHeadlight();
+    FileLightsApplied = false;
+  }
   ClearView();
   DrawModel();
   glFinish();
@@ -266,6 +334,24 @@ void TExplorer::Key(SDL_Keycode Code) {
       break;
     case SDLK_HOME:
       UseFixedCamera = true;
+      CameraIndex = -1;
+      break;
+    case SDLK_SPACE:
+      TogglePlay();
+      break;
+    case SDLK_RIGHT:
+      StepFrame(1);
+      break;
+    case SDLK_LEFT:
+      StepFrame(-1);
+      break;
+    case SDLK_c: {
+      const int count = Library ? static_cast<int>(Library->Cameras.size()) : 0;
+      CameraIndex = CameraIndex + 1 < count ? CameraIndex + 1 : -1;
+      break;
+    }
+    case SDLK_l:
+      UseFileLights = !UseFileLights;
       break;
     case SDLK_a:
       UseAuthored = !UseAuthored;
@@ -296,6 +382,7 @@ void TExplorer::Key(SDL_Keycode Code) {
 bool TExplorer::HandleEvent(const SDL_Event& Event) {
   // Turning leaves the fixed camera from the framed view.
   const auto leaveFixedCamera = [this] {
+    CameraIndex = -1;
     if (UseFixedCamera && !Bounds.Empty) {
       UseFixedCamera = false;
       Dirty = true;
@@ -357,8 +444,11 @@ bool TExplorer::HandleEvent(const SDL_Event& Event) {
 int TExplorer::Run() {
   SDL_Event event;
   for (;;) {
-    if (Dirty) Render();
-    if (SDL_WaitEvent(&event) == 0) {
+    if (Dirty || Play) Render();
+    // While playing, the next frame is due in a thirtieth of a second.
+    if (Play) {
+      if (SDL_WaitEventTimeout(&event, 1000 / static_cast<int>(kFramesPerSecond)) == 0) continue;
+    } else if (SDL_WaitEvent(&event) == 0) {
       std::fprintf(stderr, "viewer3ds: the display is gone: %s\n", SDL_GetError());
       return 1;
     }

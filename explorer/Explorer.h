@@ -7,6 +7,12 @@
 // context (UglContext), the same loading (T3DModel::LoadFromFile, message
 // boxes shown), light 0 and lighting switched on after the load, and Home
 // gives the fixed camera exactly (ResizeView).
+//
+// A file with a keyframer is drawn posed at the current frame (its first at
+// opening): Space plays and pauses at 30 frames a second, looping over the
+// file's frame range, Left and Right step one frame, C goes through the
+// file's cameras and back to the framed view, L switches between the file's
+// lights (with its ambient colour) and the headlight.
 #pragma once
 
 #include <SDL.h>
@@ -60,6 +66,10 @@ class TExplorer {
   bool FixedCamera() const { return UseFixedCamera; }
   const TOrbitView& View() const { return Orbit; }
   T3DModel* Model() const { return FModel.get(); }
+  double CurrentFrame() const { return FrameNow; }
+  bool Playing() const { return Play; }
+  int Camera() const { return CameraIndex; }  // -1: the framed or fixed view
+  bool FileLights() const { return UseFileLights; }
 
  private:
   void Frame();
@@ -68,6 +78,11 @@ class TExplorer {
   void SetTextures(bool On);
   void SetBoxes(bool On);
   void Key(SDL_Keycode Code);
+  bool Animated() const;
+  // The frame the clock has reached while playing, looped over the range.
+  void AdvanceFrame();
+  void StepFrame(int Delta);
+  void TogglePlay();
   // The model, its scene and its textures go, with the context current.
   void Close();
 
@@ -92,6 +107,14 @@ class TExplorer {
   int RenderMode = 0;  // rmTriangles, rmLines, rmPoints
   int DragButton = 0;
   bool Dirty = true;
+  double FrameNow = 0;
+  bool Play = false;
+  uint64_t PlayStartTicks = 0;  // SDL's milliseconds when playing started
+  double PlayStartFrame = 0;
+  int CameraIndex = -1;
+  bool UseFileLights = false;
+  bool FileLightsApplied = false;  // the headlight is to be put back
+  std::string Title;               // what the window's title shows
 };
 
 // True while the explorer opens a model (reading it, its maps and its

@@ -54,7 +54,11 @@ bool Draws(const T3DObject& Object, const TFace3& Face) {
 // that draws uses.
 class TFramedVertices {
  public:
-  explicit TFramedVertices(const T3DModel& Model) : Source(Model) {
+  // Placements, when given, name the objects drawn and where: each object's
+  // vertices are visited through every matrix that places it, and objects
+  // no placement names are left out.
+  explicit TFramedVertices(const T3DModel& Model, const std::vector<TFramePlacement>* Placed = nullptr)
+      : Source(Model), Placements(Placed) {
     Used.resize(static_cast<size_t>(std::max(Model.ObjectCount(), 0)));
     for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
       const T3DObject* object = Model.Objects(i);
@@ -70,6 +74,10 @@ class TFramedVertices {
 
   template <typename TVisit>
   void ForEach(TVisit&& Visit) const {
+    if (Placements != nullptr) {
+      for (const TFramePlacement& placement : *Placements) VisitPlaced(placement, Visit);
+      return;
+    }
     for (size_t i = 0; i < Used.size(); ++i) {
       const std::vector<uint8_t>& used = Used[i];
       if (used.empty()) continue;
@@ -81,7 +89,28 @@ class TFramedVertices {
   }
 
  private:
+  // The object's framed vertices through the placement's matrix; a vertex
+  // the matrix takes out of the float range is left out, as a non-finite
+  // stored one is.
+  template <typename TVisit>
+  void VisitPlaced(const TFramePlacement& Placement, TVisit&& Visit) const {
+    if (Placement.Object >= Used.size() || Placement.Matrix == nullptr) return;
+    const std::vector<uint8_t>& used = Used[Placement.Object];
+    if (used.empty()) return;
+    const float* m = Placement.Matrix;
+    const TVec3f* vertices = Source.Objects(static_cast<int32_t>(Placement.Object))->Vertices.data();
+    for (size_t v = 0; v < used.size(); ++v) {
+      if (used[v] == 0) continue;
+      const double x = vertices[v].X, y = vertices[v].Y, z = vertices[v].Z;
+      const TVec3f placed{static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
+                          static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                          static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
+      if (Finite(placed)) Visit(placed);
+    }
+  }
+
   const T3DModel& Source;
+  const std::vector<TFramePlacement>* Placements;
   std::vector<std::vector<uint8_t>> Used;  // empty for an object with nothing drawn
 };
 
@@ -116,6 +145,10 @@ TBoundingSphere SphereOf(const TFramedVertices& Framed) {
 }  // namespace
 
 TBoundingSphere ModelBounds(const T3DModel& Model) { return SphereOf(TFramedVertices(Model)); }
+
+TBoundingSphere ModelBounds(const T3DModel& Model, const std::vector<TFramePlacement>& Placements) {
+  return SphereOf(TFramedVertices(Model, &Placements));
+}
 
 bool HasDrawnFace(const T3DModel& Model) {
   for (int32_t i = 0; i < Model.ObjectCount(); ++i) {
@@ -211,8 +244,9 @@ TOrbitView FrameSphere(const TBoundingSphere& Sphere, int Width, int Height, flo
   return view;
 }
 
-TOrbitView FrameModel(const T3DModel& Model, int Width, int Height, float Azimuth, float Elevation) {
-  const TFramedVertices framed(Model);
+namespace {
+
+TOrbitView FrameVertices(const TFramedVertices& framed, int Width, int Height, float Azimuth, float Elevation) {
   const TBoundingSphere sphere = SphereOf(framed);
   TOrbitView view = FrameSphere(sphere, Width, Height, Azimuth, Elevation);
   if (sphere.Empty || !(sphere.Radius > 0)) return view;
@@ -292,6 +326,17 @@ TOrbitView FrameModel(const T3DModel& Model, int Width, int Height, float Azimut
   view.Centre = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
   view.Distance = static_cast<float>(eye - zMiddle);
   return view;
+}
+
+}  // namespace
+
+TOrbitView FrameModel(const T3DModel& Model, int Width, int Height, float Azimuth, float Elevation) {
+  return FrameVertices(TFramedVertices(Model), Width, Height, Azimuth, Elevation);
+}
+
+TOrbitView FrameModel(const T3DModel& Model, const std::vector<TFramePlacement>& Placements, int Width, int Height,
+                      float Azimuth, float Elevation) {
+  return FrameVertices(TFramedVertices(Model, &Placements), Width, Height, Azimuth, Elevation);
 }
 
 void ApplyOrbitView(const TOrbitView& View, int Width, int Height) {

@@ -11,6 +11,9 @@
 // shrink the model to a speck.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "Vectors.h"
 
 class T3DModel;
@@ -24,6 +27,16 @@ struct TBoundingSphere {
 // The sphere around the framed vertices of every object (centre of their
 // bounding box, radius to the farthest of them); Empty when nothing is drawn.
 TBoundingSphere ModelBounds(const T3DModel& Model);
+
+// One object drawn through a matrix (16 floats, column major, kept by the
+// caller): the pose of a frame.
+struct TFramePlacement {
+  size_t Object = 0;
+  const float* Matrix = nullptr;
+};
+// The same sphere around the posed model: each placement's object through
+// its matrix (an object placed twice counts twice, one placed nowhere not).
+TBoundingSphere ModelBounds(const T3DModel& Model, const std::vector<TFramePlacement>& Placements);
 
 // True when some face of the model draws: three existing corners, finite,
 // spanning an area. Without one a picture of the model would be blank.
@@ -71,6 +84,10 @@ TOrbitView FrameSphere(const TBoundingSphere& Sphere, int Width, int Height, flo
 // sphere and a view of nothing at the origin.
 TOrbitView FrameModel(const T3DModel& Model, int Width, int Height, float Azimuth = kFitAzimuth,
                       float Elevation = kFitElevation);
+
+// The same for the posed model: the vertices each placement draws.
+TOrbitView FrameModel(const T3DModel& Model, const std::vector<TFramePlacement>& Placements, int Width, int Height,
+                      float Azimuth = kFitAzimuth, float Elevation = kFitElevation);
 
 // Viewport (0, 0, Width, Height), the projection and the camera of View; the
 // matrix mode is GL_MODELVIEW afterwards, as after ResizeView.

@@ -87,16 +87,32 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
   Object.Source->Transforms->Pop();
 }
 
-// Runs DrawIt inside Matrix, or as it is without one.
+// True when the column-major Matrix mirrors space (its upper 3x3 part has a
+// negative determinant).
+bool Mirrors(const float* Matrix) {
+  const auto at = [Matrix](int Row, int Column) { return static_cast<double>(Matrix[Column * 4 + Row]); };
+  const double det = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+                     at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+                     at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+  return det < 0;
+}
+
+// Runs DrawIt inside Matrix, or as it is without one. A mirroring placement
+// turns the triangles' corners from counter-clockwise to clockwise on the
+// screen; the front faces are then the clockwise ones, or the mirrored part
+// is lit and culled from behind.
 template <typename TDraw>
 void Placed(const float* Matrix, TDraw&& DrawIt) {
   if (Matrix == nullptr) {
     DrawIt();
     return;
   }
+  const bool mirrors = Mirrors(Matrix);
   glPushMatrix();
   glMultMatrixf(Matrix);
+  if (mirrors) glFrontFace(GL_CW);
   DrawIt();
+  if (mirrors) glFrontFace(GL_CCW);
   glPopMatrix();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ChunkWriter.h"
+#include "KeyframerFixtures.h"
 #include "Explorer.h"
 #include "PngFile.h"
 #include "TestSupport.h"
@@ -54,6 +55,7 @@ class ExplorerWindow : public ::testing::Test {
     Write("speck.3ds", RedTriangleAt(30, -5, 25, 0.3f));
     Write("big.3ds", RedTriangleAt(0, 0, 0, 500));
     Write("broken.3ds", Raw("no model"));
+    Write("bar.3ds", kffixtures::BarScene());
     TExplorerOptions options;
     options.Design = true;  // T3DModel::Draw, as render3ds draws
     Explorer = new TExplorer(options);
@@ -223,6 +225,66 @@ TEST_F(ExplorerWindow, KeysSwitchBoxesModesTexturesAndDrawing) {
   escape.type = SDL_KEYDOWN;
   escape.key.keysym.sym = SDLK_ESCAPE;
   EXPECT_FALSE(Explorer->HandleEvent(escape));
+}
+
+// The author's scene: frames stepped and played move the bar, C goes
+// through the file's cameras and back to the framed view, L switches to the
+// file's red light and back.
+TEST_F(ExplorerWindow, PlaysStepsAndSwitchesTheFilesCamerasAndLights) {
+  ASSERT_TRUE(Explorer->Open(Path("bar.3ds")));
+  const bool design = !Explorer->Authored();
+  if (design) Key(SDLK_a);
+  const std::vector<uint8_t> first = Frame();
+  EXPECT_EQ(Explorer->CurrentFrame(), 0);
+  Key(SDLK_RIGHT);
+  const std::vector<uint8_t> stepped = Frame();
+  EXPECT_EQ(Explorer->CurrentFrame(), 1);
+  EXPECT_NE(stepped, first);
+  Key(SDLK_LEFT);
+  EXPECT_EQ(Frame(), first);
+  Key(SDLK_LEFT);  // before the first frame: the last
+  EXPECT_EQ(Explorer->CurrentFrame(), 10);
+  Key(SDLK_RIGHT);
+  EXPECT_EQ(Explorer->CurrentFrame(), 0);
+
+  // Playing: the caption shows the frame, the clock moves the bar.
+  Key(SDLK_SPACE);
+  Frame();
+  EXPECT_TRUE(Explorer->Playing());
+  EXPECT_NE(Explorer->Caption().find(" - frame "), std::string::npos) << Explorer->Caption();
+  SDL_Delay(150);
+  const std::vector<uint8_t> played = Frame();
+  EXPECT_GT(Explorer->CurrentFrame(), 2);
+  EXPECT_LT(Explorer->CurrentFrame(), 10);
+  EXPECT_NE(played, first);
+  Key(SDLK_SPACE);
+  EXPECT_FALSE(Explorer->Playing());
+  EXPECT_EQ(Explorer->Caption().find(" - frame "), std::string::npos);
+  while (Explorer->CurrentFrame() > 0) Key(SDLK_LEFT);
+  ASSERT_EQ(Frame(), first);
+
+  // The file's cameras in turn, then the framed view again.
+  Key(SDLK_c);
+  EXPECT_EQ(Explorer->Camera(), 0);
+  const std::vector<uint8_t> endOn = Frame();
+  EXPECT_LT(Covered(endOn), Covered(first) / 4);
+  Key(SDLK_c);
+  EXPECT_EQ(Explorer->Camera(), 1);
+  EXPECT_NE(Frame(), endOn);
+  Key(SDLK_c);
+  EXPECT_EQ(Explorer->Camera(), -1);
+  EXPECT_EQ(Frame(), first);
+
+  // The red light, then the headlight again.
+  Key(SDLK_l);
+  const std::vector<uint8_t> red = Frame();
+  EXPECT_NE(red, first);
+  size_t green = 0;
+  for (size_t i = 0; i + 2 < red.size(); i += 3) green += red[i + 1];
+  EXPECT_EQ(green, 0u);  // a red light and a black ambient colour
+  Key(SDLK_l);
+  EXPECT_EQ(Frame(), first);
+  if (design) Key(SDLK_a);
 }
 
 }  // namespace

@@ -61,20 +61,23 @@ TEST_F(AnimationInBrowser, SilhouettesAtThreeFramesMatchRender3ds) {
     const std::string stem = Folder + "/case" + std::to_string(c);
     const toolrun::TRun convert = toolrun::Run(SCENEGLB_PATH, Quote(test.File) + " " + Quote(stem + ".glb"));
     ASSERT_EQ(convert.Exit, 0) << convert.Error;
-    const toolrun::TRun camera = toolrun::Run(FITCAMERA_PATH, Quote(test.File) + " 870 612");
-    ASSERT_EQ(camera.Exit, 0) << camera.Error;
-    std::FILE* out = std::fopen((stem + "-camera.json").c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    std::fputs(camera.Output.c_str(), out);
-    std::fclose(out);
     const int frames[3] = {test.First, (test.First + test.Last) / 2, test.Last};
-    std::string seconds;
-    for (const int frame : frames) seconds += (seconds.empty() ? "" : ",") + std::to_string((frame - test.First) / 30.0);
-    const toolrun::TRun view = toolrun::Run("node", Quote(kNodeDir + "/view.mjs") + " " + Quote(stem + ".glb") + " " +
-                                                        Quote(stem + "-camera.json") + " " + Quote(stem) + " " + seconds);
-    ASSERT_EQ(view.Exit, 0) << view.Output << view.Error;
     std::vector<TRgbImage> drawn(3);
     for (int i = 0; i < 3; ++i) {
+      // render3ds --fit frames the model where each frame's pose puts it:
+      // the browser takes that frame's view.
+      const std::string at = stem + "-" + std::to_string(i);
+      const toolrun::TRun camera =
+          toolrun::Run(FITCAMERA_PATH, Quote(test.File) + " 870 612 " + std::to_string(frames[i]));
+      ASSERT_EQ(camera.Exit, 0) << camera.Error;
+      std::FILE* out = std::fopen((at + "-camera.json").c_str(), "w");
+      ASSERT_NE(out, nullptr);
+      std::fputs(camera.Output.c_str(), out);
+      std::fclose(out);
+      const toolrun::TRun view = toolrun::Run("node", Quote(kNodeDir + "/view.mjs") + " " + Quote(stem + ".glb") + " " +
+                                                          Quote(at + "-camera.json") + " " + Quote(at) + " " +
+                                                          std::to_string((frames[i] - test.First) / 30.0));
+      ASSERT_EQ(view.Exit, 0) << view.Output << view.Error;
       const std::string picture = stem + "-render3ds-" + std::to_string(i) + ".png";
       const toolrun::TRun render =
           toolrun::Run(RENDER3DS_PATH, Quote(test.File) + " --authored --fit --frame " + std::to_string(frames[i]) + " -o " + Quote(picture),
@@ -83,7 +86,7 @@ TEST_F(AnimationInBrowser, SilhouettesAtThreeFramesMatchRender3ds) {
       TRgbImage shown;
       std::string error;
       ASSERT_TRUE(ReadPng(picture, drawn[static_cast<size_t>(i)], error)) << error;
-      ASSERT_TRUE(ReadPng(stem + "-silhouette-" + std::to_string(i) + ".png", shown, error)) << error;
+      ASSERT_TRUE(ReadPng(at + "-silhouette-0.png", shown, error)) << error;
       const double overlap = SilhouetteOverlap(drawn[static_cast<size_t>(i)], shown);
       std::printf("%s frame %d: intersection over union %.4f\n", test.File.c_str(), frames[i], overlap);
       EXPECT_GE(overlap, 0.9) << "frame " << frames[i];

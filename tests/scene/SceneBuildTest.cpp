@@ -420,6 +420,32 @@ TEST_F(SceneBuild, TwoSidedMaterialsAndTheTextureMapsMatrixAndWrap) {
   EXPECT_EQ(calls[calls.size() - 4], "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)");
 }
 
+// A mirroring placement draws with clockwise front faces, restored after
+// it; a turning one and the unplaced drawing leave the winding alone.
+TEST_F(SceneBuild, MirroredPlacementsDrawWithTheWindingTurnedBack) {
+  LoadAndBuild(Model3ds({MeshObject("o", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {})}));
+  TAuthoredScene::TPlacement turned, mirrored;
+  turned.Matrix = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
+  mirrored.Matrix = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glrecord::Reset();
+  Scene.Draw({turned, mirrored});
+  const std::vector<std::string> calls = glrecord::Calls();
+  const size_t first = Find(calls, "glDrawElements");
+  const size_t second = Find(calls, "glDrawElements", first + 1);
+  ASSERT_LT(second, calls.size());
+  EXPECT_EQ(Find(calls, "glFrontFace"), Find(calls, "glFrontFace(GL_CW)"));
+  const size_t clockwise = Find(calls, "glFrontFace(GL_CW)");
+  EXPECT_LT(first, clockwise);
+  EXPECT_LT(Find(calls, "glMultMatrixf([-1, 0, 0, 0"), clockwise);
+  EXPECT_LT(clockwise, second);
+  const size_t back = Find(calls, "glFrontFace(GL_CCW)", second);
+  EXPECT_EQ(back + 1, Find(calls, "glPopMatrix", second));
+  EXPECT_EQ(Find(calls, "glFrontFace", back + 1), calls.size());
+  glrecord::Reset();
+  Scene.Draw();
+  EXPECT_EQ(Find(glrecord::Calls(), "glFrontFace"), glrecord::Calls().size());
+}
+
 TEST_F(SceneBuild, HiddenObjectsAreNotDrawn) {
   LoadAndBuild(Model3ds({MeshObject("o", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {})}));
   Model.Objects(0)->Visible = false;

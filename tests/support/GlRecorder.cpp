@@ -113,7 +113,7 @@ std::string EnumName(unsigned Value) {
       {GL_LIGHT_MODEL_TWO_SIDE, "GL_LIGHT_MODEL_TWO_SIDE"}, {GL_FRONT_AND_BACK, "GL_FRONT_AND_BACK"},
       {GL_TEXTURE, "GL_TEXTURE"}, {GL_TEXTURE_WRAP_S, "GL_TEXTURE_WRAP_S"},
       {GL_TEXTURE_WRAP_T, "GL_TEXTURE_WRAP_T"}, {GL_REPEAT, "GL_REPEAT"}, {GL_CLAMP, "GL_CLAMP"},
-      {GL_CULL_FACE, "GL_CULL_FACE"}, {GL_BACK, "GL_BACK"},
+      {GL_CULL_FACE, "GL_CULL_FACE"}, {GL_BACK, "GL_BACK"}, {GL_CW, "GL_CW"}, {GL_CCW, "GL_CCW"},
   };
   const auto found = names.find(Value);
   if (found != names.end()) return found->second;
@@ -154,6 +154,7 @@ void glPopMatrix(void) {
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { Log("glRotatef", {Num(angle), Num(x), Num(y), Num(z)}); }
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Log("glTranslatef", {Num(x), Num(y), Num(z)}); }
 void glScalef(GLfloat x, GLfloat y, GLfloat z) { Log("glScalef", {Num(x), Num(y), Num(z)}); }
+void glMultMatrixf(const GLfloat* m) { Log("glMultMatrixf", {glrecord::FloatList(m, 16)}); }
 void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
   Log("glMaterialfv", {E(face), E(pname), glrecord::FloatList(params, pname == GL_SHININESS ? 1 : 4)});
 }
@@ -219,6 +220,7 @@ void glLightModeli(GLenum pname, GLint param) { Log("glLightModeli", {E(pname), 
 void glDepthMask(GLboolean flag) { Log("glDepthMask", {Int(flag)}); }
 void glBlendFunc(GLenum sfactor, GLenum dfactor) { Log("glBlendFunc", {E(sfactor), E(dfactor)}); }
 void glCullFace(GLenum mode) { Log("glCullFace", {E(mode)}); }
+void glFrontFace(GLenum mode) { Log("glFrontFace", {E(mode)}); }
 
 namespace {
 glrecord::TState::TArray* ClientArray(GLenum array) {

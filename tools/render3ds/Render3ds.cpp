@@ -9,6 +9,10 @@
 // T3DModel::Draw, from a load through the headless library: its maps are the
 // pictures the library decoded (every format it reads), its messages the
 // library's, and --frame N poses it by the library's placements at frame N.
+// --camera views that scene from one of the file's cameras at the frame and
+// --lights file lights it with the file's own lights and ambient colour
+// instead of the viewer's headlight; both pose the scene (at frame 0 unless
+// --frame says otherwise). --fit with a pose frames the posed model.
 // Without --authored the picture is the fixed viewer's window, drawn from the
 // viewer's own load and texture readers. --background gives the picture another background than the
 // viewer's black; one that is not opaque makes a picture with alpha.
@@ -21,9 +25,10 @@
 // gets no picture: a blank one would pass for a model.
 //
 // Exit status: 0 every picture written, 1 something not written (and why on
-// standard error), 2 usage error.
+// standard error), 2 usage error (a camera the file does not hold is one).
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +43,7 @@
 #include "AuthoredScene.h"
 #include "Batch.h"
 #include "FileAccess.h"
+#include "FileView.h"
 #include "FloatControl.h"
 #include "Framing.h"
 #include "MapSearch.h"
@@ -76,7 +82,12 @@ const char kUsage[] =
     "  --maps DIR           look for texture maps in DIR too (repeatable)\n"
     "  --allow-any-path     open texture maps wherever the file names them\n"
     "  --authored           draw the authored scene (materials per face, smoothing groups)\n"
-    "  --frame N            draw the authored scene posed by the file's keyframer at frame N\n";
+    "  --frame N            draw the authored scene posed by the file's keyframer at frame N\n"
+    "  --camera NAME|INDEX  view the posed scene from the file's camera of that name, or the\n"
+    "                       INDEX-th (from 0), at the frame (0 without --frame)\n"
+    "  --lights file|headlight\n"
+    "                       light the posed scene with the file's lights and ambient colour,\n"
+    "                       or with the viewer's headlight (the default)\n";
 
 // The options every batch tool takes, and the picture's own.
 struct TOptions : batch::TToolOptions {
@@ -90,6 +101,8 @@ struct TOptions : batch::TToolOptions {
   uint8_t Background[4] = {0, 0, 0, 255};
   bool HasFrame = false;  // draw the keyframer's pose at Frame (implies Authored)
   double Frame = 0;
+  std::optional<std::string> Camera;  // the file's camera to view from (implies HasFrame)
+  bool FileLights = false;            // the file's lights instead of the headlight
 };
 
 // "R,G,B" or "R,G,B,A": integers from 0 to 255.
@@ -152,6 +165,17 @@ TParse ParseArguments(int Argc, char** Argv) {
           Problem = "--frame " + text + ": give a frame number, for instance 30";
         }
       }
+    } else if (Option == "--camera") {
+      own.Authored = own.HasFrame = true;
+      if (Value(text)) own.Camera = text;
+    } else if (Option == "--lights") {
+      if (Value(text)) {
+        if (text == "file") {
+          own.Authored = own.HasFrame = own.FileLights = true;
+        } else if (text != "headlight") {
+          Problem = "--lights " + text + ": give file or headlight";
+        }
+      }
     } else {
       return false;
     }
@@ -160,11 +184,36 @@ TParse ParseArguments(int Argc, char** Argv) {
   // File managers name the file as a URI.
   batch::TToolArguments common = batch::ParseToolArguments(Argc, Argv, true, ownOption);
   static_cast<batch::TToolOptions&>(own) = std::move(common.Options);
+  if (common.Problem.empty() && own.Camera && own.Fit) {
+    common.Problem = "--camera views from the file's camera; --fit and --view choose a view of their own";
+  }
   return TParse{std::move(own), std::move(common.Problem), common.Help};
 }
 
 // What DrawFrame made of a file.
 enum class TFrame { Drawn, NotLoaded, NothingToDraw };
+
+// The camera --camera names: by name first, else by index from 0; -1 when
+// the file holds no such camera.
+int FindCamera(const std::vector<v3ds::TCamera>& Cameras, const std::string& Wanted) {
+  for (size_t i = 0; i < Cameras.size(); ++i) {
+    if (Cameras[i].Name == Wanted) return static_cast<int>(i);
+  }
+  unsigned index = 0;
+  const auto [end, error] = std::from_chars(Wanted.data(), Wanted.data() + Wanted.size(), index);
+  if (error == std::errc() && end == Wanted.data() + Wanted.size() && !Wanted.empty() && index < Cameras.size()) {
+    return static_cast<int>(index);
+  }
+  return -1;
+}
+
+// The camera names a file holds, for the message about one it lacks.
+std::string CameraNames(const std::vector<v3ds::TCamera>& Cameras) {
+  if (Cameras.empty()) return "it holds no camera";
+  std::string names = "its cameras:";
+  for (size_t i = 0; i < Cameras.size(); ++i) names += " " + std::to_string(i) + " \"" + Cameras[i].Name + "\"";
+  return names;
+}
 
 // The picture read back: RGB, or RGBA when the background is not opaque;
 // rows from the bottom up, as OpenGL gives them.
@@ -172,19 +221,6 @@ struct TPicture {
   int Channels = 3;
   std::vector<uint8_t> Pixels;
 };
-
-// Where the library's keyframer puts the scene's objects at Frame; objects
-// that only hold a camera or light are left out.
-std::vector<TAuthoredScene::TPlacement> ScenePlacementsAt(const v3ds::TScene& Library, float Frame) {
-  std::vector<TAuthoredScene::TPlacement> placements;
-  for (const v3ds::TPlacement& at : v3ds::PlacementsAt(Library, Frame)) {
-    TAuthoredScene::TPlacement placement;
-    placement.Object = static_cast<size_t>(at.Object);
-    std::copy(std::begin(at.Matrix), std::end(at.Matrix), placement.Matrix.begin());
-    placements.push_back(placement);
-  }
-  return placements;
-}
 
 std::vector<uint8_t> ReadFrame(int Width, int Height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
@@ -246,15 +282,36 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   ResizeView(Options.Width, Options.Height);
+  const float frame = static_cast<float>(Options.Frame);
+  const std::vector<TAuthoredScene::TPlacement> placements =
+      Options.HasFrame && Library != nullptr ? ScenePlacementsAt(*Library, frame)
+                                             : std::vector<TAuthoredScene::TPlacement>{};
+  // A posed model is framed, and seen by its cameras, where the pose puts it.
+  const std::vector<TFramePlacement> posed = PlacementsForFraming(placements);
   if (Options.Fit) {
-    ApplyOrbitView(FrameModel(model, Options.Width, Options.Height, static_cast<float>(Options.Azimuth),
-                              static_cast<float>(Options.Elevation)),
+    const float azimuth = static_cast<float>(Options.Azimuth), elevation = static_cast<float>(Options.Elevation);
+    ApplyOrbitView(Options.HasFrame ? FrameModel(model, posed, Options.Width, Options.Height, azimuth, elevation)
+                                    : FrameModel(model, Options.Width, Options.Height, azimuth, elevation),
                    Options.Width, Options.Height);
   }
+  if (Options.Camera && Library != nullptr) {
+    const std::vector<v3ds::TCamera> cameras = v3ds::CamerasAt(*Library, frame);
+    const int chosen = FindCamera(cameras, *Options.Camera);
+    if (chosen >= 0) {
+      ApplyCameraView(cameras[static_cast<size_t>(chosen)], ModelBounds(model, posed), Options.Width, Options.Height);
+    }
+  }
+  bool fileLights = false;
+  if (Options.FileLights && Library != nullptr) {
+    const std::vector<v3ds::TLight> lights = v3ds::LightsAt(*Library, frame);
+    if (std::any_of(lights.begin(), lights.end(), [](const v3ds::TLight& Light) { return !Light.Off; })) {
+      fileLights = ApplyFileLights(lights, Library->HasAmbient, Library->Ambient) > 0;
+    } else {
+      std::fprintf(stderr, "render3ds: %s holds no light that is on: drawn with the headlight\n",
+                   batch::PrintableName(ModelName).c_str());
+    }
+  }
   const TAuthoredScene scene = Options.Authored ? TAuthoredScene::Build(model) : TAuthoredScene{};
-  const std::vector<TAuthoredScene::TPlacement> placements =
-      Options.HasFrame && Library != nullptr ? ScenePlacementsAt(*Library, static_cast<float>(Options.Frame))
-                                             : std::vector<TAuthoredScene::TPlacement>{};
   const auto drawOver = [&](float Red, float Green, float Blue) {
     if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
     ClearView();
@@ -275,13 +332,17 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3
     const std::vector<uint8_t> overBlack = drawOver(0, 0, 0);
     Picture = {4, OverBackground(overBlack, drawOver(1, 1, 1), Options.Background)};
   }
+  // The context draws the next file of a batch.
+  if (fileLights) ApplyHeadlight();
   return TFrame::Drawn;
 }
 
 // Renders File into Output; Context is made on first use and kept for the
 // next file. False with Why when nothing was written.
+// Usage is set when the file lacks the camera the options name.
 bool RenderOne(const std::string& File, const std::string& Output, const TOptions& Options,
-               std::unique_ptr<TOffscreenContext>& Context, std::string& Why) {
+               std::unique_ptr<TOffscreenContext>& Context, std::string& Why, bool& Usage) {
+  Usage = false;
   // The file the user named is opened wherever a link to it leads; its maps
   // are looked for beside the file itself.
   std::error_code noLink;
@@ -320,6 +381,11 @@ bool RenderOne(const std::string& File, const std::string& Output, const TOption
     }
     if (result != v3ds::TResult::Success) {
       Why = File + ": " + v3ds::ResultText(result);
+      return false;
+    }
+    if (Options.Camera && FindCamera(library.Cameras, *Options.Camera) < 0) {
+      Why = "--camera " + *Options.Camera + ": " + File + " has no such camera (" + CameraNames(library.Cameras) + ")";
+      Usage = true;
       return false;
     }
     for (const v3ds::TMessage& message : library.Messages) ShowMessageBox(message.Text, message.Caption);
@@ -367,10 +433,11 @@ int main(int argc, char** argv) {
     });
     std::unique_ptr<TOffscreenContext> context;
     std::string why;
-    const bool written = RenderOne(options.Inputs[0], options.Output, options, context, why);
+    bool usage = false;
+    const bool written = RenderOne(options.Inputs[0], options.Output, options, context, why, usage);
     context.reset();
     if (!written) std::fprintf(stderr, "render3ds: %s\n", batch::PrintableName(why).c_str());
-    return written ? 0 : 1;
+    return written ? 0 : usage ? 2 : 1;
   }
 
   // Many files, one picture each in the output folder.
@@ -386,7 +453,8 @@ int main(int argc, char** argv) {
                    batch::PrintableName(Text).c_str());
     });
     std::string why;
-    const bool written = RenderOne(Input, Output, options, context, why);
+    bool usage = false;
+    const bool written = RenderOne(Input, Output, options, context, why, usage);
     return batch::TResult{written, why};
   });
 }
