@@ -1,5 +1,5 @@
-// BuildGltfFromScene: the scene's plain arrays copied into the authored
-// scene's layout, so that the one glTF writer makes the document.
+// BuildGltfFromScene: the scene's materials laid out as the authored scene's,
+// its objects' arrays read by the one glTF writer where the library holds them.
 #include "SceneToGltf.h"
 
 #include <algorithm>
@@ -7,11 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "AuthoredScene.h"
 #include "ImageEncode.h"
-#include "Object3D.h"
 
 namespace {
 
@@ -95,40 +93,33 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
   return pictures;
 }
 
-// The writer names a node after its object and writes texture coordinates
-// where the object has some; the library gives (0, 0) where the file has none.
-std::unique_ptr<T3DObject> NamedSource(const v3ds_object& Object) {
-  auto source = std::make_unique<T3DObject>();
-  source->Name = Object.name != nullptr ? Object.name : "";
-  for (size_t i = 0; i < 2 * Object.vertex_count; ++i) {
+// The object as the writer reads it, the library's arrays read in place. The
+// writer writes texture coordinates where the object has some; the library
+// gives (0, 0) where the file has none.
+TGltfObject ObjectFrom(const v3ds_object& Object, std::vector<TSceneBatch>& Batches) {
+  static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
+  TGltfObject object;
+  object.Name = Object.name != nullptr ? Object.name : "";
+  const size_t n = Object.vertex_count;
+  for (size_t i = 0; i < 2 * n; ++i) {
     if (Object.texcoords[i] != 0.0f) {
-      source->TexCoords.resize(1);
+      object.HasTexCoords = true;
       break;
     }
   }
-  return source;
-}
-
-TSceneObject ObjectFrom(const v3ds_object& Object, const T3DObject& Source, const TAuthoredScene& Authored) {
-  TSceneObject object;
-  object.Source = &Source;
-  const size_t n = Object.vertex_count;
-  object.Positions.resize(n);
-  object.Normals.resize(n);
-  object.TexCoords.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    object.Positions[i] = TVec3f{Object.positions[3 * i], Object.positions[3 * i + 1], Object.positions[3 * i + 2]};
-    object.Normals[i] = TVec3f{Object.normals[3 * i], Object.normals[3 * i + 1], Object.normals[3 * i + 2]};
-    object.TexCoords[i] = TTexCoord2f{Object.texcoords[2 * i], Object.texcoords[2 * i + 1]};
-  }
-  object.Indices.assign(Object.indices, Object.indices + Object.index_count);
-  bool opaque = true;
+  object.Positions = reinterpret_cast<const TVec3f*>(Object.positions);
+  object.Normals = reinterpret_cast<const TVec3f*>(Object.normals);
+  object.TexCoords = reinterpret_cast<const TTexCoord2f*>(Object.texcoords);
+  object.PositionCount = object.NormalCount = object.TexCoordCount = n;
+  object.Indices = Object.indices;
+  object.IndexCount = Object.index_count;
+  Batches.reserve(Object.batch_count);
   for (size_t b = 0; b < Object.batch_count; ++b) {
     const v3ds_batch& batch = Object.batches[b];
-    object.Batches.push_back(TSceneBatch{batch.material, batch.first_index, batch.index_count});
-    opaque = opaque && !Authored.IsTransparent(batch.material);
-    if (opaque) object.OpaqueBatches = b + 1;
+    Batches.push_back(TSceneBatch{batch.material, batch.first_index, batch.index_count});
   }
+  object.Batches = Batches.data();
+  object.BatchCount = Batches.size();
   return object;
 }
 
@@ -470,16 +461,15 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
                        std::vector<std::string>& Notes, std::string& Error) {
-  TAuthoredScene authored;
+  TAuthoredScene authored;  // its materials; the objects are read from Scene
   for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m]));
-  std::vector<std::unique_ptr<T3DObject>> sources;
-  for (size_t o = 0; o < Scene.object_count; ++o) {
-    sources.push_back(NamedSource(Scene.objects[o]));
-    authored.Objects.push_back(ObjectFrom(Scene.objects[o], *sources.back(), authored));
-  }
+  std::vector<std::vector<TSceneBatch>> batches(Scene.object_count);
+  std::vector<TGltfObject> objects;
+  objects.reserve(Scene.object_count);
+  for (size_t o = 0; o < Scene.object_count; ++o) objects.push_back(ObjectFrom(Scene.objects[o], batches[o]));
   const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
   const TGltfSceneGraph graph = GraphOf(Scene);
-  return MakeGltf(authored, pictures, Target, Document, Report, Error, &graph);
+  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph);
 }
 
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
