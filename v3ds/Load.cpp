@@ -2,7 +2,6 @@
 // thread, the authored scene built from it and copied into plain values, then
 // the maps found and decoded once each.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <unordered_map>
@@ -73,14 +72,17 @@ TObject PlainObject(TSceneObject& From) {
   TObject to;
   to.Name = From.Source != nullptr ? From.Source->Name : std::string();
   const size_t vertices = From.Positions.size();
-  to.Positions.resize(vertices * 3);
-  to.Normals.resize(vertices * 3);
-  to.TexCoords.resize(vertices * 2);
-  if (vertices > 0) {
-    std::memcpy(to.Positions.data(), From.Positions.data(), vertices * sizeof(TVec3f));
-    std::memcpy(to.Normals.data(), From.Normals.data(), std::min(From.Normals.size(), vertices) * sizeof(TVec3f));
-    std::memcpy(to.TexCoords.data(), From.TexCoords.data(), std::min(From.TexCoords.size(), vertices) * sizeof(TTexCoord2f));
-  }
+  // Copied straight into fresh arrays (a resize would zero them first, a
+  // pass over pages about to be overwritten); arrays shorter than the
+  // positions end in zeros.
+  const auto copy = [vertices](const auto& Vectors, size_t Width, std::vector<float>& To) {
+    const float* from = reinterpret_cast<const float*>(Vectors.data());
+    To.assign(from, from + std::min(Vectors.size(), vertices) * Width);
+    To.resize(vertices * Width);
+  };
+  copy(From.Positions, 3, to.Positions);
+  copy(From.Normals, 3, to.Normals);
+  copy(From.TexCoords, 2, to.TexCoords);
   to.Indices = std::move(From.Indices);
   to.Batches.reserve(From.Batches.size());
   for (const TSceneBatch& batch : From.Batches) to.Batches.push_back({batch.Material, batch.FirstCorner, batch.CornerCount});
