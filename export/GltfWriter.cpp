@@ -211,7 +211,9 @@ struct TMaterialPart {
   double Roughness = 1.0;
   bool DoubleSided = false;
   bool Blend = false;
+  double Emissive[3] = {0, 0, 0};
   int Texture = -1;
+  bool EmissiveTexture = false;  // Texture, also as the emissive colour's
   bool HasTransform = false;
   double Offset[2] = {0, 0}, Scale[2] = {1, 1}, Rotation = 0;
 };
@@ -612,9 +614,16 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
   material.BaseColor[3] = alpha;
   material.Roughness = RoughnessFromShininess(source.Shininess);
   material.DoubleSided = source.TwoSided;
-  material.Blend = alpha < 1.0;
+  material.Blend = alpha < 1.0 || (textured && source.OpacityMapped);
+  // A self-illuminated material glows with its own colour, its map's where
+  // it has one.
+  const double glow = std::isfinite(source.SelfIllum) ? Clamp01(source.SelfIllum / 100.0) : 0.0;
+  if (glow > 0) {
+    for (int c = 0; c < 3; ++c) material.Emissive[c] = textured ? glow : material.BaseColor[c] * glow;
+  }
   if (textured) {
     material.Texture = TextureFor(source.TextureId);
+    material.EmissiveTexture = glow > 0;
     if (source.HasMap && !source.Map.IsIdentity()) AddMapTransform(source.Map, material);
   }
   MaterialParts.push_back(std::move(material));
@@ -819,18 +828,9 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         Json.Key("doubleSided");
         Json.Bool(true);
       }
-      if (!material.Name.empty()) {
-        Json.Key("name");
-        Json.String(material.Name);
-      }
-      Json.Key("pbrMetallicRoughness");
-      Json.BeginObject();
-      const double* color = material.BaseColor;
-      if (!(IsDefault(color[0], 1) && IsDefault(color[1], 1) && IsDefault(color[2], 1) && IsDefault(color[3], 1))) {
-        numbers("baseColorFactor", {color[0], color[1], color[2], color[3]});
-      }
-      if (material.Texture >= 0) {
-        Json.Key("baseColorTexture");
+      // The material's texture as a texture info, under Key.
+      const auto textureInfo = [&](const char* Key) {
+        Json.Key(Key);
         Json.BeginObject();
         if (material.HasTransform) {
           Json.Key("extensions");
@@ -848,7 +848,23 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         }
         integer("index", material.Texture);
         Json.EndObject();
+      };
+      const double* emissive = material.Emissive;
+      if (emissive[0] > 0 || emissive[1] > 0 || emissive[2] > 0) {
+        numbers("emissiveFactor", {emissive[0], emissive[1], emissive[2]});
       }
+      if (material.EmissiveTexture && material.Texture >= 0) textureInfo("emissiveTexture");
+      if (!material.Name.empty()) {
+        Json.Key("name");
+        Json.String(material.Name);
+      }
+      Json.Key("pbrMetallicRoughness");
+      Json.BeginObject();
+      const double* color = material.BaseColor;
+      if (!(IsDefault(color[0], 1) && IsDefault(color[1], 1) && IsDefault(color[2], 1) && IsDefault(color[3], 1))) {
+        numbers("baseColorFactor", {color[0], color[1], color[2], color[3]});
+      }
+      if (material.Texture >= 0) textureInfo("baseColorTexture");
       Json.Key("metallicFactor");
       Json.Number(0.0);
       if (!IsDefault(material.Roughness, 1)) {

@@ -16,7 +16,12 @@ namespace {
 TRGBAColor Colour(const float (&Rgba)[4]) { return TRGBAColor{Rgba[0], Rgba[1], Rgba[2], Rgba[3]}; }
 
 // Texture names of the document are the scene's image index + 1 (0 is none).
-TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source) {
+bool Decoded(const v3ds_scene& Scene, int32_t Image) {
+  return Image >= 0 && static_cast<size_t>(Image) < Scene.image_count && Scene.images[Image].rgba != nullptr &&
+         Scene.images[Image].width > 0 && Scene.images[Image].height > 0;
+}
+
+TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source, size_t Index) {
   TSceneMaterial material;
   material.Name = Source.name != nullptr ? Source.name : "";
   material.Ambient = Colour(Source.ambient);
@@ -37,6 +42,25 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   material.Map.UOffset = Source.map.u_offset;
   material.Map.VOffset = Source.map.v_offset;
   material.Map.Rotation = Source.map.rotation;
+  material.SelfIllum = Source.has_self_illum ? Source.self_illum : 0.0f;
+  // An opacity map becomes the alpha of the base colour's picture (made by
+  // EncodeImages under a name of its own, past the scene's images); alone,
+  // it is a white picture placed as the opacity map is.
+  if (Decoded(Scene, Source.opacity_image)) {
+    material.OpacityMapped = true;
+    material.HasTexture = true;
+    material.TextureId = static_cast<uint32_t>(Scene.image_count + 1 + Index);
+    if (!decoded) {
+      material.TextureFile = Source.opacity_texture != nullptr ? Source.opacity_texture : "";
+      material.HasMap = true;
+      material.Map.Tiling = Source.opacity_map.tiling;
+      material.Map.UScale = Source.opacity_map.u_scale;
+      material.Map.VScale = Source.opacity_map.v_scale;
+      material.Map.UOffset = Source.opacity_map.u_offset;
+      material.Map.VOffset = Source.opacity_map.v_offset;
+      material.Map.Rotation = Source.opacity_map.rotation;
+    }
+  }
   return material;
 }
 
@@ -48,6 +72,41 @@ bool Opaque(const v3ds_image& Image) {
   return true;
 }
 
+// The picture of a material with an opacity map: its texture map's colours
+// (white without one) at that map's size, each pixel's alpha scaled by the
+// intensity of the opacity map where it falls (nearest pixel), rows bottom
+// first for the encoder.
+TCapturedImage WithOpacity(const v3ds_scene& Scene, const v3ds_material& Material) {
+  const v3ds_image& opacity = Scene.images[Material.opacity_image];
+  const v3ds_image* colour = Decoded(Scene, Material.image) ? &Scene.images[Material.image] : nullptr;
+  const uint32_t width = colour != nullptr ? colour->width : opacity.width;
+  const uint32_t height = colour != nullptr ? colour->height : opacity.height;
+  TCapturedImage captured;
+  captured.Width = static_cast<int>(width);
+  captured.Height = static_cast<int>(height);
+  captured.Channels = 4;
+  captured.Pixels.resize(size_t{width} * height * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    const size_t oy = static_cast<size_t>(uint64_t{y} * opacity.height / height);
+    uint8_t* to = captured.Pixels.data() + size_t{width} * 4 * (height - 1 - y);
+    for (uint32_t x = 0; x < width; ++x, to += 4) {
+      const size_t ox = static_cast<size_t>(uint64_t{x} * opacity.width / width);
+      const uint8_t* o = opacity.rgba + (oy * opacity.width + ox) * 4;
+      const unsigned intensity = (299u * o[0] + 587u * o[1] + 114u * o[2] + 500u) / 1000u;
+      unsigned alpha = 255;
+      if (colour != nullptr) {
+        const uint8_t* c = colour->rgba + (size_t{y} * width + x) * 4;
+        std::memcpy(to, c, 3);
+        alpha = c[3];
+      } else {
+        std::memset(to, 255, 3);
+      }
+      to[3] = static_cast<uint8_t>((alpha * intensity + 127u) / 255u);
+    }
+  }
+  return captured;
+}
+
 // The pictures the materials use: a complete JPEG as its own bytes, any other
 // as PNG of its pixels (the encoder takes rows bottom first), without an
 // alpha channel where every pixel is opaque: a map without alpha (BMP, 24-bit
@@ -57,8 +116,19 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
   std::map<uint32_t, TEncodedImage> pictures;
   for (const TSceneMaterial& material : Authored.Materials) {
     if (!material.HasTexture || pictures.count(material.TextureId) != 0) continue;
-    const v3ds_image& image = Scene.images[material.TextureId - 1];
     TEncodedImage picture;
+    if (material.OpacityMapped) {
+      const v3ds_material& source = Scene.materials[material.TextureId - 1 - Scene.image_count];
+      std::string why;
+      if (!EncodePng(WithOpacity(Scene, source), picture.Bytes, why)) {
+        Notes.push_back("map \"" + material.TextureFile + "\" left out: " + why);
+        continue;
+      }
+      picture.MimeType = "image/png";
+      pictures.emplace(material.TextureId, std::move(picture));
+      continue;
+    }
+    const v3ds_image& image = Scene.images[material.TextureId - 1];
     if (image.encoded != nullptr && std::strcmp(image.mime_type, "image/jpeg") == 0) {
       picture.Bytes.assign(image.encoded, image.encoded + image.encoded_size);
       if (IsCompleteJpeg(picture.Bytes)) {
@@ -462,7 +532,7 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
                        std::vector<std::string>& Notes, std::string& Error) {
   TAuthoredScene authored;  // its materials; the objects are read from Scene
-  for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m]));
+  for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m], m));
   std::vector<std::vector<TSceneBatch>> batches(Scene.object_count);
   std::vector<TGltfObject> objects;
   objects.reserve(Scene.object_count);

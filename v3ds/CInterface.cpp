@@ -148,6 +148,12 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
     plain.has_map = material.HasMap ? 1 : 0;
     plain.map = {material.Map.Tiling, material.Map.UScale, material.Map.VScale, material.Map.UOffset,
                  material.Map.VOffset, material.Map.Rotation};
+    plain.opacity_texture = NullWhenEmpty(material.OpacityTexture);
+    plain.opacity_image = material.OpacityImage;
+    plain.opacity_map = {material.OpacityMap.Tiling, material.OpacityMap.UScale, material.OpacityMap.VScale,
+                         material.OpacityMap.UOffset, material.OpacityMap.VOffset, material.OpacityMap.Rotation};
+    plain.has_self_illum = material.HasSelfIllum ? 1 : 0;
+    plain.self_illum = material.SelfIllum;
     Data.Materials.push_back(plain);
   }
   for (const v3ds::TImage& image : scene.Images) {

@@ -67,6 +67,19 @@ TMaterial PlainMaterial(const TSceneMaterial& From) {
   return to;
 }
 
+// The first opacity map (the one 3D Studio uses) and the self-illumination.
+void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
+  constexpr uint16_t kOpacityMap = 0xA210;
+  for (const TExtraMap& map : Extras.Maps) {
+    if (map.Kind != kOpacityMap) continue;
+    To.OpacityTexture = TextBeforeNul(map.File);
+    To.OpacityMap = {map.Tiling, map.UScale, map.VScale, map.UOffset, map.VOffset, map.Rotation};
+    break;
+  }
+  To.HasSelfIllum = Extras.HasSelfIllum;
+  To.SelfIllum = Extras.SelfIllum;
+}
+
 TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
@@ -92,15 +105,22 @@ TObject PlainObject(TSceneObject& From) {
 // Every map the materials name, found and decoded once per name.
 void ReadMaps(const TOptions& Options, const std::string* ModelFolder, TScene& Scene) {
   std::unordered_map<std::string, int32_t> byName;
-  for (TMaterial& material : Scene.Materials) {
-    if (material.Texture.empty()) continue;
-    const auto [at, added] = byName.try_emplace(WithSlashes(material.Texture), static_cast<int32_t>(Scene.Images.size()));
+  const auto imageOf = [&](const std::string& Name) {
+    const auto [at, added] = byName.try_emplace(WithSlashes(Name), static_cast<int32_t>(Scene.Images.size()));
     if (added) {
       TImage image;
-      image.Name = material.Texture;
+      image.Name = Name;
       Scene.Images.push_back(std::move(image));
     }
-    material.Image = at->second;
+    return at->second;
+  };
+  for (TMaterial& material : Scene.Materials) {
+    if (!material.Texture.empty()) material.Image = imageOf(material.Texture);
+  }
+  // Opacity maps after every texture map: the images of a file without them
+  // keep their order.
+  for (TMaterial& material : Scene.Materials) {
+    if (!material.OpacityTexture.empty()) material.OpacityImage = imageOf(material.OpacityTexture);
   }
   uint64_t budget = Options.ImageBudget;
   TMapSource source(Options, ModelFolder, MapSizeLimit(Options.ImageBudget));
@@ -141,7 +161,12 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
     Scene.Version = model.FileVersion();
     TAuthoredScene built = TAuthoredScene::Build(model);
     Scene.Materials.reserve(built.Materials.size());
-    for (const TSceneMaterial& material : built.Materials) Scene.Materials.push_back(PlainMaterial(material));
+    // The authored scene has a material for each recorded one, in order.
+    const std::vector<TMaterialRecord>& records = model.MaterialRecords();
+    for (size_t m = 0; m < built.Materials.size(); ++m) {
+      Scene.Materials.push_back(PlainMaterial(built.Materials[m]));
+      if (m < records.size()) AddExtras(records[m].Extras, Scene.Materials.back());
+    }
     Scene.Objects.reserve(built.Objects.size());
     for (TSceneObject& object : built.Objects) {
       Scene.Objects.push_back(PlainObject(object));

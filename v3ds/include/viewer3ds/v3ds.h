@@ -81,6 +81,12 @@ typedef struct v3ds_material {
   int32_t image;       /* index into scene->images, -1 when none */
   int has_map;         /* a texture map chunk was present: map holds its parameters */
   v3ds_map_transform map;
+  /* The opacity map (white opaque, black clear) and the self-illumination. */
+  const char* opacity_texture; /* the opacity map's name inside the file, NULL without one */
+  int32_t opacity_image;       /* index into scene->images, -1 when none */
+  v3ds_map_transform opacity_map; /* its parameters as stored */
+  int has_self_illum;          /* the material gives a self-illumination percentage */
+  float self_illum;            /* percent, 0..100: how much of its diffuse colour the material emits */
 } v3ds_material;
 
 typedef struct v3ds_batch {
