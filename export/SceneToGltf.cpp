@@ -42,23 +42,24 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   material.Map.UOffset = Source.map.u_offset;
   material.Map.VOffset = Source.map.v_offset;
   material.Map.Rotation = Source.map.rotation;
-  material.SelfIllum = Source.has_self_illum ? Source.self_illum : 0.0f;
+  const v3ds_material_extras& extras = Scene.material_extras[Index];
+  material.SelfIllum = extras.has_self_illum ? extras.self_illum : 0.0f;
   // An opacity map becomes the alpha of the base colour's picture (made by
   // EncodeImages under a name of its own, past the scene's images); alone,
   // it is a white picture placed as the opacity map is.
-  if (Decoded(Scene, Source.opacity_image)) {
+  if (Decoded(Scene, extras.opacity_image)) {
     material.OpacityMapped = true;
     material.HasTexture = true;
     material.TextureId = static_cast<uint32_t>(Scene.image_count + 1 + Index);
     if (!decoded) {
-      material.TextureFile = Source.opacity_texture != nullptr ? Source.opacity_texture : "";
+      material.TextureFile = extras.opacity_texture != nullptr ? extras.opacity_texture : "";
       material.HasMap = true;
-      material.Map.Tiling = Source.opacity_map.tiling;
-      material.Map.UScale = Source.opacity_map.u_scale;
-      material.Map.VScale = Source.opacity_map.v_scale;
-      material.Map.UOffset = Source.opacity_map.u_offset;
-      material.Map.VOffset = Source.opacity_map.v_offset;
-      material.Map.Rotation = Source.opacity_map.rotation;
+      material.Map.Tiling = extras.opacity_map.tiling;
+      material.Map.UScale = extras.opacity_map.u_scale;
+      material.Map.VScale = extras.opacity_map.v_scale;
+      material.Map.UOffset = extras.opacity_map.u_offset;
+      material.Map.VOffset = extras.opacity_map.v_offset;
+      material.Map.Rotation = extras.opacity_map.rotation;
     }
   }
   return material;
@@ -76,8 +77,9 @@ bool Opaque(const v3ds_image& Image) {
 // (white without one) at that map's size, each pixel's alpha scaled by the
 // intensity of the opacity map where it falls (nearest pixel), rows bottom
 // first for the encoder.
-TCapturedImage WithOpacity(const v3ds_scene& Scene, const v3ds_material& Material) {
-  const v3ds_image& opacity = Scene.images[Material.opacity_image];
+TCapturedImage WithOpacity(const v3ds_scene& Scene, size_t Index) {
+  const v3ds_material& Material = Scene.materials[Index];
+  const v3ds_image& opacity = Scene.images[Scene.material_extras[Index].opacity_image];
   const v3ds_image* colour = Decoded(Scene, Material.image) ? &Scene.images[Material.image] : nullptr;
   const uint32_t width = colour != nullptr ? colour->width : opacity.width;
   const uint32_t height = colour != nullptr ? colour->height : opacity.height;
@@ -118,9 +120,8 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
     if (!material.HasTexture || pictures.count(material.TextureId) != 0) continue;
     TEncodedImage picture;
     if (material.OpacityMapped) {
-      const v3ds_material& source = Scene.materials[material.TextureId - 1 - Scene.image_count];
       std::string why;
-      if (!EncodePng(WithOpacity(Scene, source), picture.Bytes, why)) {
+      if (!EncodePng(WithOpacity(Scene, material.TextureId - 1 - Scene.image_count), picture.Bytes, why)) {
         Notes.push_back("map \"" + material.TextureFile + "\" left out: " + why);
         continue;
       }
