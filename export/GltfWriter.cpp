@@ -129,27 +129,28 @@ struct TWholeCheck {
   TVec3f Lowest{}, Highest{};
 };
 
-bool IsOneWholeBatch(const TSceneObject& Object) {
-  return Object.Batches.size() == 1 && Object.Batches[0].FirstCorner == 0 &&
-         Object.Batches[0].CornerCount == Object.Indices.size();
+bool IsOneWholeBatch(const TGltfObject& Object) {
+  return Object.BatchCount == 1 && Object.Batches[0].FirstCorner == 0 &&
+         Object.Batches[0].CornerCount == Object.IndexCount;
 }
 
 // Used is scratch: a flag per drawing vertex.
-TWholeCheck CheckWhole(const TSceneObject& Object, std::vector<uint8_t>& Used) {
-  const size_t count = Object.Positions.size();
-  if (!IsOneWholeBatch(Object) || count == 0 || count > 0xFFFFFFFEu || Object.Normals.size() != count ||
-      Object.TexCoords.size() != count || Object.Indices.size() > 0xFFFFFFFFu) {
+TWholeCheck CheckWhole(const TGltfObject& Object, std::vector<uint8_t>& Used) {
+  const size_t count = Object.PositionCount;
+  if (!IsOneWholeBatch(Object) || count == 0 || count > 0xFFFFFFFEu || Object.NormalCount != count ||
+      Object.TexCoordCount != count || Object.IndexCount > 0xFFFFFFFFu) {
     return {};
   }
   Used.assign(count, 0);
   uint8_t* used = Used.data();
-  for (const uint32_t v : Object.Indices) {
+  for (size_t i = 0; i < Object.IndexCount; ++i) {
+    const uint32_t v = Object.Indices[i];
     if (v >= count) return {};
     used[v] = 1;
   }
   if (std::find(Used.begin(), Used.end(), uint8_t{0}) != Used.end()) return {};
-  const TVec3f* positions = Object.Positions.data();
-  const TVec3f* normals = Object.Normals.data();
+  const TVec3f* positions = Object.Positions;
+  const TVec3f* normals = Object.Normals;
   TWholeCheck check{true, positions[0], positions[0]};
   for (size_t v = 0; v < count; ++v) {
     const TVec3f& p = positions[v];
@@ -210,7 +211,9 @@ struct TMaterialPart {
   double Roughness = 1.0;
   bool DoubleSided = false;
   bool Blend = false;
+  double Emissive[3] = {0, 0, 0};
   int Texture = -1;
+  bool EmissiveTexture = false;  // Texture, also as the emissive colour's
   bool HasTransform = false;
   double Offset[2] = {0, 0}, Scale[2] = {1, 1}, Rotation = 0;
 };
@@ -237,9 +240,9 @@ struct TPrimitiveViews {
 
 class TDocument {
  public:
-  TDocument(const TAuthoredScene& AScene, const std::map<uint32_t, TEncodedImage>& AImages, bool ABinary,
+  TDocument(const TAuthoredScene& AScene, const std::vector<TGltfObject>& AObjects, const std::map<uint32_t, TEncodedImage>& AImages, bool ABinary,
             const std::string& AStem, TGltfReport& AReport, const TGltfSceneGraph* AGraph)
-      : Scene(AScene), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport),
+      : Scene(AScene), Objects(AObjects), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport),
         Graph(AGraph != nullptr && !AGraph->Nodes.empty() ? AGraph : nullptr) {}
 
   void Build();
@@ -253,14 +256,15 @@ class TDocument {
  private:
   int AddView(const void* Data, size_t Size, int Target);
   int AddAccessor(int View, int ComponentType, const char* Type, size_t Count);
-  bool AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check, TMeshPart& Mesh);
+  bool AddPrimitive(const TGltfObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check, TMeshPart& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
   int TextureFor(uint32_t TextureId);
   void AddMapTransform(const TMapTransform& Map, TMaterialPart& Material);
   void AddGraph(const std::vector<int>& ObjectMeshes);
   void WriteGraphParts(TJsonWriter& Json) const;
 
-  const TAuthoredScene& Scene;
+  const TAuthoredScene& Scene;  // its materials
+  const std::vector<TGltfObject>& Objects;
   const std::map<uint32_t, TEncodedImage>& Images;
   bool Binary;
   std::string Stem;
@@ -293,8 +297,8 @@ class TDocument {
     uint32_t Stamp = 0;
     uint32_t Local = kNone;
   };
-  void GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured);
-  void WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
+  void GatherVertices(const TGltfObject& Object, size_t First, size_t End, bool Textured);
+  void WholeObject(const TGltfObject& Object, const TWholeCheck& Check, int Material, bool Textured,
                    TMeshPart& Mesh);
   void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views);
   void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, TMeshPart& Mesh);
@@ -330,9 +334,10 @@ void TDocument::Build() {
   // a corner, and every picture: one allocation, no copies while the buffer
   // grows.
   size_t most = 64;
-  for (const TSceneObject& object : Scene.Objects) {
-    for (const TSceneBatch& batch : object.Batches) {
-      most += std::min<size_t>(batch.CornerCount, object.Positions.size()) * 32 + size_t{batch.CornerCount} * 4 + 16;
+  for (const TGltfObject& object : Objects) {
+    for (size_t b = 0; b < object.BatchCount; ++b) {
+      const TSceneBatch& batch = object.Batches[b];
+      most += std::min<size_t>(batch.CornerCount, object.PositionCount) * 32 + size_t{batch.CornerCount} * 4 + 16;
     }
   }
   if (Binary) {
@@ -342,7 +347,7 @@ void TDocument::Build() {
   // Which objects go in whole is found ahead of the copying: for a large
   // scene by helper threads, object by object in order, while this thread
   // copies the objects already checked.
-  const size_t objectCount = Scene.Objects.size();
+  const size_t objectCount = Objects.size();
   std::vector<TWholeCheck> checks(objectCount);
   std::vector<std::atomic<bool>> checked(objectCount);
   std::atomic<size_t> next{0};
@@ -350,7 +355,7 @@ void TDocument::Build() {
     std::vector<uint8_t> used;
     for (size_t i = next++; i < objectCount; i = next++) {
       try {
-        checks[i] = CheckWhole(Scene.Objects[i], used);
+        checks[i] = CheckWhole(Objects[i], used);
       } catch (const std::bad_alloc&) {
         checks[i] = {};  // copied vertex by vertex instead
       }
@@ -359,8 +364,8 @@ void TDocument::Build() {
     }
   };
   size_t wholeCorners = 0;
-  for (const TSceneObject& object : Scene.Objects) {
-    if (IsOneWholeBatch(object)) wholeCorners += object.Indices.size();
+  for (const TGltfObject& object : Objects) {
+    if (IsOneWholeBatch(object)) wholeCorners += object.IndexCount;
   }
   const unsigned helpers =
       wholeCorners >= kCornersForHelpers ? std::clamp(std::thread::hardware_concurrency(), 2u, kMostHelpers + 1) - 1 : 0;
@@ -368,17 +373,17 @@ void TDocument::Build() {
   for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(checkAhead);
   std::vector<int> objectMeshes(objectCount, -1);
   for (size_t i = 0; i < objectCount; ++i) {
-    const TSceneObject& object = Scene.Objects[i];
+    const TGltfObject& object = Objects[i];
     if (helpers > 0) {
       checked[i].wait(false, std::memory_order_acquire);
     } else {
       checks[i] = CheckWhole(object, Used);
     }
     TNodePart node;
-    node.Name = object.Source != nullptr ? Utf8(object.Source->Name) : std::string();
+    node.Name = Utf8(object.Name);
     TMeshPart mesh;
     mesh.Name = node.Name;
-    for (const TSceneBatch& batch : object.Batches) AddPrimitive(object, batch, checks[i], mesh);
+    for (size_t b = 0; b < object.BatchCount; ++b) AddPrimitive(object, object.Batches[b], checks[i], mesh);
     if (!mesh.Primitives.empty()) {
       Meshes.push_back(std::move(mesh));
       node.Mesh = static_cast<int>(Meshes.size() - 1);
@@ -440,12 +445,12 @@ void TDocument::AddGraph(const std::vector<int>& ObjectMeshes) {
   }
 }
 
-bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
+bool TDocument::AddPrimitive(const TGltfObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check,
                              TMeshPart& Mesh) {
-  const size_t cornerTotal = Object.Indices.size();
+  const size_t cornerTotal = Object.IndexCount;
   const size_t first = std::min<size_t>(Batch.FirstCorner, cornerTotal);
   const size_t end = first + std::min<size_t>(Batch.CornerCount / 3 * 3, (cornerTotal - first) / 3 * 3);
-  const bool hasTexCoords = Object.Source != nullptr && !Object.Source->TexCoords.empty();
+  const bool hasTexCoords = Object.HasTexCoords;
   const int material = MaterialFor(Batch.Material, hasTexCoords);
   const bool textured = MaterialParts[static_cast<size_t>(material)].Texture >= 0;
   if (Check.Whole) {
@@ -460,18 +465,18 @@ bool TDocument::AddPrimitive(const TSceneObject& Object, const TSceneBatch& Batc
 
 // An object found whole (CheckWhole): its arrays and indices go into the
 // buffer as they stand, texture coordinates flipped there.
-void TDocument::WholeObject(const TSceneObject& Object, const TWholeCheck& Check, int Material, bool Textured,
+void TDocument::WholeObject(const TGltfObject& Object, const TWholeCheck& Check, int Material, bool Textured,
                             TMeshPart& Mesh) {
-  const size_t count = Object.Positions.size();
+  const size_t count = Object.PositionCount;
   TPrimitiveViews views;
   views.Count = static_cast<uint32_t>(count);
-  views.IndexCount = static_cast<uint32_t>(Object.Indices.size());
+  views.IndexCount = static_cast<uint32_t>(Object.IndexCount);
   views.Lowest = Check.Lowest;
   views.Highest = Check.Highest;
-  views.Position = AddView(Object.Positions.data(), count * 12, kArrayBuffer);
-  views.Normal = AddView(Object.Normals.data(), count * 12, kArrayBuffer);
+  views.Position = AddView(Object.Positions, count * 12, kArrayBuffer);
+  views.Normal = AddView(Object.Normals, count * 12, kArrayBuffer);
   if (Textured) {
-    views.TexCoord = AddView(Object.TexCoords.data(), count * 8, kArrayBuffer);
+    views.TexCoord = AddView(Object.TexCoords, count * 8, kArrayBuffer);
     uint8_t* uvs = Bin.data() + ViewParts.back().Offset;
     for (size_t v = 0; v < count; ++v) {
       TTexCoord2f uv;
@@ -480,15 +485,15 @@ void TDocument::WholeObject(const TSceneObject& Object, const TWholeCheck& Check
       std::memcpy(uvs + v * 8, &uv, 8);
     }
   }
-  AddIndices(Object.Indices.data(), views);
+  AddIndices(Object.Indices, views);
   AddPrimitiveOf(views, Material, Mesh);
 }
 
 // The faces of corners First..End of the object's indices into Arrays:
 // faces with a corner that is not a finite point left out, each drawing
 // vertex they use written once, its normal made unit length.
-void TDocument::GatherVertices(const TSceneObject& Object, size_t First, size_t End, bool Textured) {
-  const size_t vertexCount = std::min({Object.Positions.size(), Object.Normals.size(), Object.TexCoords.size()});
+void TDocument::GatherVertices(const TGltfObject& Object, size_t First, size_t End, bool Textured) {
+  const size_t vertexCount = std::min({Object.PositionCount, Object.NormalCount, Object.TexCoordCount});
   Arrays.Start(std::min(End - First, vertexCount), End - First, Textured);
   if (Slots.size() < vertexCount) Slots.resize(vertexCount);
   if (++CurrentStamp == 0) {  // wrapped: every stamp is stale again
@@ -499,10 +504,10 @@ void TDocument::GatherVertices(const TSceneObject& Object, size_t First, size_t 
   // Counters and pointers in locals: kept in members, they would be read
   // back from memory after every store through a uint32_t pointer (an
   // index), which the compiler must assume may change them.
-  const uint32_t* corners = Object.Indices.data();
-  const TVec3f* inPositions = Object.Positions.data();
-  const TVec3f* inNormals = Object.Normals.data();
-  const TTexCoord2f* inTexCoords = Object.TexCoords.data();
+  const uint32_t* corners = Object.Indices;
+  const TVec3f* inPositions = Object.Positions;
+  const TVec3f* inNormals = Object.Normals;
+  const TTexCoord2f* inTexCoords = Object.TexCoords;
   TSlot* slots = Slots.data();
   TVec3f* positions = Arrays.Positions.data();
   TVec3f* normals = Arrays.Normals.data();
@@ -609,9 +614,16 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
   material.BaseColor[3] = alpha;
   material.Roughness = RoughnessFromShininess(source.Shininess);
   material.DoubleSided = source.TwoSided;
-  material.Blend = alpha < 1.0;
+  material.Blend = alpha < 1.0 || (textured && source.OpacityMapped);
+  // A self-illuminated material glows with its own colour, its map's where
+  // it has one.
+  const double glow = std::isfinite(source.SelfIllum) ? Clamp01(source.SelfIllum / 100.0) : 0.0;
+  if (glow > 0) {
+    for (int c = 0; c < 3; ++c) material.Emissive[c] = textured ? glow : material.BaseColor[c] * glow;
+  }
   if (textured) {
     material.Texture = TextureFor(source.TextureId);
+    material.EmissiveTexture = glow > 0;
     if (source.HasMap && !source.Map.IsIdentity()) AddMapTransform(source.Map, material);
   }
   MaterialParts.push_back(std::move(material));
@@ -816,18 +828,9 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         Json.Key("doubleSided");
         Json.Bool(true);
       }
-      if (!material.Name.empty()) {
-        Json.Key("name");
-        Json.String(material.Name);
-      }
-      Json.Key("pbrMetallicRoughness");
-      Json.BeginObject();
-      const double* color = material.BaseColor;
-      if (!(IsDefault(color[0], 1) && IsDefault(color[1], 1) && IsDefault(color[2], 1) && IsDefault(color[3], 1))) {
-        numbers("baseColorFactor", {color[0], color[1], color[2], color[3]});
-      }
-      if (material.Texture >= 0) {
-        Json.Key("baseColorTexture");
+      // The material's texture as a texture info, under Key.
+      const auto textureInfo = [&](const char* Key) {
+        Json.Key(Key);
         Json.BeginObject();
         if (material.HasTransform) {
           Json.Key("extensions");
@@ -845,7 +848,23 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         }
         integer("index", material.Texture);
         Json.EndObject();
+      };
+      const double* emissive = material.Emissive;
+      if (emissive[0] > 0 || emissive[1] > 0 || emissive[2] > 0) {
+        numbers("emissiveFactor", {emissive[0], emissive[1], emissive[2]});
       }
+      if (material.EmissiveTexture && material.Texture >= 0) textureInfo("emissiveTexture");
+      if (!material.Name.empty()) {
+        Json.Key("name");
+        Json.String(material.Name);
+      }
+      Json.Key("pbrMetallicRoughness");
+      Json.BeginObject();
+      const double* color = material.BaseColor;
+      if (!(IsDefault(color[0], 1) && IsDefault(color[1], 1) && IsDefault(color[2], 1) && IsDefault(color[3], 1))) {
+        numbers("baseColorFactor", {color[0], color[1], color[2], color[3]});
+      }
+      if (material.Texture >= 0) textureInfo("baseColorTexture");
       Json.Key("metallicFactor");
       Json.Number(0.0);
       if (!IsDefault(material.Roughness, 1)) {
@@ -1045,11 +1064,40 @@ double RoughnessFromShininess(float Shininess) {
   return std::sqrt(2.0 / (exponent + 2.0));
 }
 
+std::vector<TGltfObject> GltfObjectsOf(const TAuthoredScene& Scene) {
+  std::vector<TGltfObject> objects;
+  objects.reserve(Scene.Objects.size());
+  for (const TSceneObject& from : Scene.Objects) {
+    TGltfObject& object = objects.emplace_back();
+    if (from.Source != nullptr) {
+      object.Name = from.Source->Name;
+      object.HasTexCoords = !from.Source->TexCoords.empty();
+    }
+    object.Positions = from.Positions.data();
+    object.PositionCount = from.Positions.size();
+    object.Normals = from.Normals.data();
+    object.NormalCount = from.Normals.size();
+    object.TexCoords = from.TexCoords.data();
+    object.TexCoordCount = from.TexCoords.size();
+    object.Indices = from.Indices.data();
+    object.IndexCount = from.Indices.size();
+    object.Batches = from.Batches.data();
+    object.BatchCount = from.Batches.size();
+  }
+  return objects;
+}
+
 bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target,
               TGltfDocument& Document, TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph) {
+  return MakeGltfOf(Scene, GltfObjectsOf(Scene), Images, Target, Document, Report, Error, Graph);
+}
+
+bool MakeGltfOf(const TAuthoredScene& Scene, const std::vector<TGltfObject>& Objects,
+                const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target, TGltfDocument& Document,
+                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph) {
   Document = TGltfDocument{};
   Document.Target = Target;
-  TDocument document(Scene, Images, Target.Binary, Target.Stem, Report, Graph);
+  TDocument document(Scene, Objects, Images, Target.Binary, Target.Stem, Report, Graph);
   document.Build();
   while (document.Bin.size() % 4 != 0) document.Bin.push_back(0);
   std::string& json = Document.Json;

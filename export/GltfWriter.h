@@ -90,6 +90,32 @@ struct TGltfDocument {
 // Takes the bytes of a file in order; false stops the writing.
 using TByteSink = std::function<bool(const uint8_t* Data, size_t Size)>;
 
+// One object as the writer reads it: its arrays borrowed, read in place from
+// whoever holds them (an authored scene, or the headless library's scene), so
+// that a large model is not copied once more before it goes into the buffer.
+struct TGltfObject {
+  std::string Name;
+  bool HasTexCoords = false;  // the file gave texture coordinates
+  const TVec3f* Positions = nullptr;
+  size_t PositionCount = 0;
+  const TVec3f* Normals = nullptr;
+  size_t NormalCount = 0;
+  const TTexCoord2f* TexCoords = nullptr;
+  size_t TexCoordCount = 0;
+  const uint32_t* Indices = nullptr;
+  size_t IndexCount = 0;
+  const TSceneBatch* Batches = nullptr;
+  size_t BatchCount = 0;
+};
+
+// The objects of an authored scene, read in place (the scene must outlive them).
+std::vector<TGltfObject> GltfObjectsOf(const TAuthoredScene& Scene);
+
+// MakeGltf of Objects, with the materials of Scene (its own objects unused).
+bool MakeGltfOf(const TAuthoredScene& Scene, const std::vector<TGltfObject>& Objects,
+                const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target, TGltfDocument& Document,
+                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph = nullptr);
+
 // Images: the encoded picture of each texture name the scene's materials hold;
 // a textured material whose name is missing here is written untextured. A
 // picture that several names hold (one map named by several materials) goes

@@ -1,5 +1,5 @@
-// BuildGltfFromScene: the scene's plain arrays copied into the authored
-// scene's layout, so that the one glTF writer makes the document.
+// BuildGltfFromScene: the scene's materials laid out as the authored scene's,
+// its objects' arrays read by the one glTF writer where the library holds them.
 #include "SceneToGltf.h"
 
 #include <algorithm>
@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "AuthoredScene.h"
 #include "ImageEncode.h"
 #include "NodeTransform.h"
-#include "Object3D.h"
 
 namespace {
 
@@ -21,7 +19,12 @@ using namespace gltfnodes;
 TRGBAColor Colour(const float (&Rgba)[4]) { return TRGBAColor{Rgba[0], Rgba[1], Rgba[2], Rgba[3]}; }
 
 // Texture names of the document are the scene's image index + 1 (0 is none).
-TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source) {
+bool Decoded(const v3ds_scene& Scene, int32_t Image) {
+  return Image >= 0 && static_cast<size_t>(Image) < Scene.image_count && Scene.images[Image].rgba != nullptr &&
+         Scene.images[Image].width > 0 && Scene.images[Image].height > 0;
+}
+
+TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source, size_t Index) {
   TSceneMaterial material;
   material.Name = Source.name != nullptr ? Source.name : "";
   material.Ambient = Colour(Source.ambient);
@@ -42,6 +45,26 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   material.Map.UOffset = Source.map.u_offset;
   material.Map.VOffset = Source.map.v_offset;
   material.Map.Rotation = Source.map.rotation;
+  const v3ds_material_extras& extras = Scene.material_extras[Index];
+  material.SelfIllum = extras.has_self_illum ? extras.self_illum : 0.0f;
+  // An opacity map becomes the alpha of the base colour's picture (made by
+  // EncodeImages under a name of its own, past the scene's images); alone,
+  // it is a white picture placed as the opacity map is.
+  if (Decoded(Scene, extras.opacity_image)) {
+    material.OpacityMapped = true;
+    material.HasTexture = true;
+    material.TextureId = static_cast<uint32_t>(Scene.image_count + 1 + Index);
+    if (!decoded) {
+      material.TextureFile = extras.opacity_texture != nullptr ? extras.opacity_texture : "";
+      material.HasMap = true;
+      material.Map.Tiling = extras.opacity_map.tiling;
+      material.Map.UScale = extras.opacity_map.u_scale;
+      material.Map.VScale = extras.opacity_map.v_scale;
+      material.Map.UOffset = extras.opacity_map.u_offset;
+      material.Map.VOffset = extras.opacity_map.v_offset;
+      material.Map.Rotation = extras.opacity_map.rotation;
+    }
+  }
   return material;
 }
 
@@ -53,6 +76,42 @@ bool Opaque(const v3ds_image& Image) {
   return true;
 }
 
+// The picture of a material with an opacity map: its texture map's colours
+// (white without one) at that map's size, each pixel's alpha scaled by the
+// intensity of the opacity map where it falls (nearest pixel), rows bottom
+// first for the encoder.
+TCapturedImage WithOpacity(const v3ds_scene& Scene, size_t Index) {
+  const v3ds_material& Material = Scene.materials[Index];
+  const v3ds_image& opacity = Scene.images[Scene.material_extras[Index].opacity_image];
+  const v3ds_image* colour = Decoded(Scene, Material.image) ? &Scene.images[Material.image] : nullptr;
+  const uint32_t width = colour != nullptr ? colour->width : opacity.width;
+  const uint32_t height = colour != nullptr ? colour->height : opacity.height;
+  TCapturedImage captured;
+  captured.Width = static_cast<int>(width);
+  captured.Height = static_cast<int>(height);
+  captured.Channels = 4;
+  captured.Pixels.resize(size_t{width} * height * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    const size_t oy = static_cast<size_t>(uint64_t{y} * opacity.height / height);
+    uint8_t* to = captured.Pixels.data() + size_t{width} * 4 * (height - 1 - y);
+    for (uint32_t x = 0; x < width; ++x, to += 4) {
+      const size_t ox = static_cast<size_t>(uint64_t{x} * opacity.width / width);
+      const uint8_t* o = opacity.rgba + (oy * opacity.width + ox) * 4;
+      const unsigned intensity = (299u * o[0] + 587u * o[1] + 114u * o[2] + 500u) / 1000u;
+      unsigned alpha = 255;
+      if (colour != nullptr) {
+        const uint8_t* c = colour->rgba + (size_t{y} * width + x) * 4;
+        std::memcpy(to, c, 3);
+        alpha = c[3];
+      } else {
+        std::memset(to, 255, 3);
+      }
+      to[3] = static_cast<uint8_t>((alpha * intensity + 127u) / 255u);
+    }
+  }
+  return captured;
+}
+
 // The pictures the materials use: a complete JPEG as its own bytes, any other
 // as PNG of its pixels (the encoder takes rows bottom first), without an
 // alpha channel where every pixel is opaque: a map without alpha (BMP, 24-bit
@@ -62,8 +121,18 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
   std::map<uint32_t, TEncodedImage> pictures;
   for (const TSceneMaterial& material : Authored.Materials) {
     if (!material.HasTexture || pictures.count(material.TextureId) != 0) continue;
-    const v3ds_image& image = Scene.images[material.TextureId - 1];
     TEncodedImage picture;
+    if (material.OpacityMapped) {
+      std::string why;
+      if (!EncodePng(WithOpacity(Scene, material.TextureId - 1 - Scene.image_count), picture.Bytes, why)) {
+        Notes.push_back("map \"" + material.TextureFile + "\" left out: " + why);
+        continue;
+      }
+      picture.MimeType = "image/png";
+      pictures.emplace(material.TextureId, std::move(picture));
+      continue;
+    }
+    const v3ds_image& image = Scene.images[material.TextureId - 1];
     if (image.encoded != nullptr && std::strcmp(image.mime_type, "image/jpeg") == 0) {
       picture.Bytes.assign(image.encoded, image.encoded + image.encoded_size);
       if (IsCompleteJpeg(picture.Bytes)) {
@@ -98,40 +167,33 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
   return pictures;
 }
 
-// The writer names a node after its object and writes texture coordinates
-// where the object has some; the library gives (0, 0) where the file has none.
-std::unique_ptr<T3DObject> NamedSource(const v3ds_object& Object) {
-  auto source = std::make_unique<T3DObject>();
-  source->Name = Object.name != nullptr ? Object.name : "";
-  for (size_t i = 0; i < 2 * Object.vertex_count; ++i) {
+// The object as the writer reads it, the library's arrays read in place. The
+// writer writes texture coordinates where the object has some; the library
+// gives (0, 0) where the file has none.
+TGltfObject ObjectFrom(const v3ds_object& Object, std::vector<TSceneBatch>& Batches) {
+  static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
+  TGltfObject object;
+  object.Name = Object.name != nullptr ? Object.name : "";
+  const size_t n = Object.vertex_count;
+  for (size_t i = 0; i < 2 * n; ++i) {
     if (Object.texcoords[i] != 0.0f) {
-      source->TexCoords.resize(1);
+      object.HasTexCoords = true;
       break;
     }
   }
-  return source;
-}
-
-TSceneObject ObjectFrom(const v3ds_object& Object, const T3DObject& Source, const TAuthoredScene& Authored) {
-  TSceneObject object;
-  object.Source = &Source;
-  const size_t n = Object.vertex_count;
-  object.Positions.resize(n);
-  object.Normals.resize(n);
-  object.TexCoords.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    object.Positions[i] = TVec3f{Object.positions[3 * i], Object.positions[3 * i + 1], Object.positions[3 * i + 2]};
-    object.Normals[i] = TVec3f{Object.normals[3 * i], Object.normals[3 * i + 1], Object.normals[3 * i + 2]};
-    object.TexCoords[i] = TTexCoord2f{Object.texcoords[2 * i], Object.texcoords[2 * i + 1]};
-  }
-  object.Indices.assign(Object.indices, Object.indices + Object.index_count);
-  bool opaque = true;
+  object.Positions = reinterpret_cast<const TVec3f*>(Object.positions);
+  object.Normals = reinterpret_cast<const TVec3f*>(Object.normals);
+  object.TexCoords = reinterpret_cast<const TTexCoord2f*>(Object.texcoords);
+  object.PositionCount = object.NormalCount = object.TexCoordCount = n;
+  object.Indices = Object.indices;
+  object.IndexCount = Object.index_count;
+  Batches.reserve(Object.batch_count);
   for (size_t b = 0; b < Object.batch_count; ++b) {
     const v3ds_batch& batch = Object.batches[b];
-    object.Batches.push_back(TSceneBatch{batch.material, batch.first_index, batch.index_count});
-    opaque = opaque && !Authored.IsTransparent(batch.material);
-    if (opaque) object.OpaqueBatches = b + 1;
+    Batches.push_back(TSceneBatch{batch.material, batch.first_index, batch.index_count});
   }
+  object.Batches = Batches.data();
+  object.BatchCount = Batches.size();
   return object;
 }
 
@@ -416,16 +478,15 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
                        std::vector<std::string>& Notes, std::string& Error) {
-  TAuthoredScene authored;
-  for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m]));
-  std::vector<std::unique_ptr<T3DObject>> sources;
-  for (size_t o = 0; o < Scene.object_count; ++o) {
-    sources.push_back(NamedSource(Scene.objects[o]));
-    authored.Objects.push_back(ObjectFrom(Scene.objects[o], *sources.back(), authored));
-  }
+  TAuthoredScene authored;  // its materials; the objects are read from Scene
+  for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m], m));
+  std::vector<std::vector<TSceneBatch>> batches(Scene.object_count);
+  std::vector<TGltfObject> objects;
+  objects.reserve(Scene.object_count);
+  for (size_t o = 0; o < Scene.object_count; ++o) objects.push_back(ObjectFrom(Scene.objects[o], batches[o]));
   const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
   const TGltfSceneGraph graph = GraphOf(Scene);
-  return MakeGltf(authored, pictures, Target, Document, Report, Error, &graph);
+  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph);
 }
 
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,

@@ -33,6 +33,10 @@ struct TSceneMaterial {
   uint32_t TextureId = 0;   // GL texture name from the loader; not owned
   bool HasMap = false;      // a texture map chunk was present
   TMapTransform Map;
+  // Read by the glTF writer only: the texture's alpha is an opacity map,
+  // and how much of its colour (percent) the material emits.
+  bool OpacityMapped = false;
+  float SelfIllum = 0;
 };
 
 struct TSceneBatch {

@@ -16,6 +16,7 @@ struct TSceneData {
   v3ds::TScene Scene;
   std::vector<v3ds_object> Objects;
   std::vector<v3ds_material> Materials;
+  std::vector<v3ds_material_extras> MaterialExtras;  // by material
   std::vector<v3ds_image> Images;
   std::vector<v3ds_message> Messages;
   std::vector<v3ds_batch> Batches;
@@ -149,6 +150,14 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
     plain.map = {material.Map.Tiling, material.Map.UScale, material.Map.VScale, material.Map.UOffset,
                  material.Map.VOffset, material.Map.Rotation};
     Data.Materials.push_back(plain);
+    v3ds_material_extras extras{};
+    extras.opacity_texture = NullWhenEmpty(material.OpacityTexture);
+    extras.opacity_image = material.OpacityImage;
+    extras.opacity_map = {material.OpacityMap.Tiling, material.OpacityMap.UScale, material.OpacityMap.VScale,
+                          material.OpacityMap.UOffset, material.OpacityMap.VOffset, material.OpacityMap.Rotation};
+    extras.has_self_illum = material.HasSelfIllum ? 1 : 0;
+    extras.self_illum = material.SelfIllum;
+    Data.MaterialExtras.push_back(extras);
   }
   for (const v3ds::TImage& image : scene.Images) {
     v3ds_image plain{};
@@ -171,6 +180,7 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
   Out.objects = DataOrNull(Data.Objects);
   Out.material_count = Data.Materials.size();
   Out.materials = DataOrNull(Data.Materials);
+  Out.material_extras = DataOrNull(Data.MaterialExtras);
   Out.image_count = Data.Images.size();
   Out.images = DataOrNull(Data.Images);
   Out.message_count = Data.Messages.size();

@@ -2,7 +2,6 @@
 // thread, the authored scene built from it and copied into plain values, then
 // the maps found and decoded once each.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <unordered_map>
@@ -68,19 +67,35 @@ TMaterial PlainMaterial(const TSceneMaterial& From) {
   return to;
 }
 
+// The first opacity map (the one 3D Studio uses) and the self-illumination.
+void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
+  constexpr uint16_t kOpacityMap = 0xA210;
+  for (const TExtraMap& map : Extras.Maps) {
+    if (map.Kind != kOpacityMap) continue;
+    To.OpacityTexture = TextBeforeNul(map.File);
+    To.OpacityMap = {map.Tiling, map.UScale, map.VScale, map.UOffset, map.VOffset, map.Rotation};
+    break;
+  }
+  To.HasSelfIllum = Extras.HasSelfIllum;
+  To.SelfIllum = Extras.SelfIllum;
+}
+
 TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
   to.Name = From.Source != nullptr ? From.Source->Name : std::string();
   const size_t vertices = From.Positions.size();
-  to.Positions.resize(vertices * 3);
-  to.Normals.resize(vertices * 3);
-  to.TexCoords.resize(vertices * 2);
-  if (vertices > 0) {
-    std::memcpy(to.Positions.data(), From.Positions.data(), vertices * sizeof(TVec3f));
-    std::memcpy(to.Normals.data(), From.Normals.data(), std::min(From.Normals.size(), vertices) * sizeof(TVec3f));
-    std::memcpy(to.TexCoords.data(), From.TexCoords.data(), std::min(From.TexCoords.size(), vertices) * sizeof(TTexCoord2f));
-  }
+  // Copied straight into fresh arrays (a resize would zero them first, a
+  // pass over pages about to be overwritten); arrays shorter than the
+  // positions end in zeros.
+  const auto copy = [vertices](const auto& Vectors, size_t Width, std::vector<float>& To) {
+    const float* from = reinterpret_cast<const float*>(Vectors.data());
+    To.assign(from, from + std::min(Vectors.size(), vertices) * Width);
+    To.resize(vertices * Width);
+  };
+  copy(From.Positions, 3, to.Positions);
+  copy(From.Normals, 3, to.Normals);
+  copy(From.TexCoords, 2, to.TexCoords);
   to.Indices = std::move(From.Indices);
   to.Batches.reserve(From.Batches.size());
   for (const TSceneBatch& batch : From.Batches) to.Batches.push_back({batch.Material, batch.FirstCorner, batch.CornerCount});
@@ -90,15 +105,22 @@ TObject PlainObject(TSceneObject& From) {
 // Every map the materials name, found and decoded once per name.
 void ReadMaps(const TOptions& Options, const std::string* ModelFolder, TScene& Scene) {
   std::unordered_map<std::string, int32_t> byName;
-  for (TMaterial& material : Scene.Materials) {
-    if (material.Texture.empty()) continue;
-    const auto [at, added] = byName.try_emplace(WithSlashes(material.Texture), static_cast<int32_t>(Scene.Images.size()));
+  const auto imageOf = [&](const std::string& Name) {
+    const auto [at, added] = byName.try_emplace(WithSlashes(Name), static_cast<int32_t>(Scene.Images.size()));
     if (added) {
       TImage image;
-      image.Name = material.Texture;
+      image.Name = Name;
       Scene.Images.push_back(std::move(image));
     }
-    material.Image = at->second;
+    return at->second;
+  };
+  for (TMaterial& material : Scene.Materials) {
+    if (!material.Texture.empty()) material.Image = imageOf(material.Texture);
+  }
+  // Opacity maps after every texture map: the images of a file without them
+  // keep their order.
+  for (TMaterial& material : Scene.Materials) {
+    if (!material.OpacityTexture.empty()) material.OpacityImage = imageOf(material.OpacityTexture);
   }
   uint64_t budget = Options.ImageBudget;
   TMapSource source(Options, ModelFolder, MapSizeLimit(Options.ImageBudget));
@@ -139,7 +161,12 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
     Scene.Version = model.FileVersion();
     TAuthoredScene built = TAuthoredScene::Build(model);
     Scene.Materials.reserve(built.Materials.size());
-    for (const TSceneMaterial& material : built.Materials) Scene.Materials.push_back(PlainMaterial(material));
+    // The authored scene has a material for each recorded one, in order.
+    const std::vector<TMaterialRecord>& records = model.MaterialRecords();
+    for (size_t m = 0; m < built.Materials.size(); ++m) {
+      Scene.Materials.push_back(PlainMaterial(built.Materials[m]));
+      if (m < records.size()) AddExtras(records[m].Extras, Scene.Materials.back());
+    }
     Scene.Objects.reserve(built.Objects.size());
     for (TSceneObject& object : built.Objects) {
       Scene.Objects.push_back(PlainObject(object));

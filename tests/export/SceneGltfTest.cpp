@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportFixtures.h"
 #include "KeyframerFixtures.h"
 #include "SceneToGltf.h"
 #include "viewer3ds/v3ds.h"
@@ -253,6 +254,103 @@ TEST(SceneGltf, EveryMeshIsPlacedWhereTheLibraryPlacesIt) {
   RecordProperty("real_files_with_a_keyframer", checked);
 }
 
+// Three materials: a texture map with an opacity map (red clear at the left,
+// green opaque at the right), an opacity map alone (grey: half clear), and a
+// self-illuminated colour without maps; one quad each.
+struct TOpacityFixture {
+  Bytes File;
+  Bytes Colours = exportfixtures::Bmp(2, 1, {255, 0, 0, 0, 255, 0});
+  Bytes LeftClear = exportfixtures::Bmp(2, 1, {0, 0, 0, 255, 255, 255});
+  Bytes Grey = exportfixtures::Bmp(1, 1, {128, 128, 128});
+  std::vector<v3ds_map_entry> Maps;
+  TOpacityFixture() {
+    using namespace exportfixtures;
+    const Bytes opacity = Chunk(0xA210, {PercentInt(100), MapFile("left.bmp")});
+    File = Model3ds({Material("SEEN", {Diffuse(200, 200, 200), Map({MapFile("colours.bmp")}), opacity}),
+                     Material("CUTOUT", {Diffuse(10, 20, 30), Chunk(0xA210, {MapFile("grey.bmp")})}),
+                     Material("GLOW", {Diffuse(200, 100, 0), Chunk(0xA084, {PercentInt(50)})}),
+                     Quad("A", 0, "SEEN"), Quad("B", 1, "CUTOUT"), Quad("C", 2, "GLOW")});
+    Maps = {{"colours.bmp", Colours.data(), Colours.size()},
+            {"left.bmp", LeftClear.data(), LeftClear.size()},
+            {"grey.bmp", Grey.data(), Grey.size()}};
+  }
+  v3ds_scene* Load() const {
+    v3ds_options options;
+    v3ds_options_init(&options);
+    options.maps = Maps.data();
+    options.map_count = Maps.size();
+    v3ds_scene* scene = nullptr;
+    EXPECT_EQ(v3ds_load_memory(File.data(), File.size(), &options, &scene), v3ds_result_success);
+    return scene;
+  }
+};
+
+// The pixels of the picture of a base colour texture, decoded by the
+// library (a .glb's PNG read back as a map named by a file).
+std::vector<uint8_t> PictureOf(const std::vector<uint8_t>& Glb, const json& Document, int Texture) {
+  const int image = Document["textures"][Texture]["source"];
+  const json& view = Document["bufferViews"][Document["images"][image]["bufferView"].get<int>()];
+  const uint32_t jsonLength = Glb[12] | Glb[13] << 8 | Glb[14] << 16 | static_cast<uint32_t>(Glb[15]) << 24;
+  const size_t bin = 20 + jsonLength + 8;
+  const size_t offset = bin + view.value("byteOffset", size_t{0});
+  const Bytes png(Glb.begin() + static_cast<std::ptrdiff_t>(offset),
+                  Glb.begin() + static_cast<std::ptrdiff_t>(offset + view["byteLength"].get<size_t>()));
+  using namespace exportfixtures;
+  const Bytes model = Model3ds({Material("M", {Map({MapFile("p.png")})}), Quad("Q", 0, "M")});
+  const v3ds_map_entry entry{"p.png", png.data(), png.size()};
+  v3ds_options options;
+  v3ds_options_init(&options);
+  options.maps = &entry;
+  options.map_count = 1;
+  v3ds_scene* scene = nullptr;
+  EXPECT_EQ(v3ds_load_memory(model.data(), model.size(), &options, &scene), v3ds_result_success);
+  std::vector<uint8_t> pixels;
+  if (scene != nullptr && scene->image_count == 1 && scene->images[0].rgba != nullptr) {
+    const v3ds_image& decoded = scene->images[0];
+    pixels.assign(decoded.rgba, decoded.rgba + size_t{decoded.width} * decoded.height * 4);
+  }
+  v3ds_scene_free(scene);
+  return pixels;
+}
+
+TEST(SceneGltf, AnOpacityMapIsTheBaseColoursAlphaAndSelfIlluminationTheEmissiveColour) {
+  const TOpacityFixture fixture;
+  v3ds_scene* scene = fixture.Load();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(scene->material_count, 3u);
+  const v3ds_material_extras* extras = scene->material_extras;
+  ASSERT_NE(extras, nullptr);
+  EXPECT_STREQ(extras[0].opacity_texture, "left.bmp");
+  EXPECT_GE(extras[0].opacity_image, 0);
+  EXPECT_EQ(extras[2].opacity_texture, nullptr);
+  EXPECT_EQ(extras[2].opacity_image, -1);
+  EXPECT_TRUE(extras[2].has_self_illum);
+  EXPECT_FLOAT_EQ(extras[2].self_illum, 50.0f);
+  const std::vector<uint8_t> glb = Glb(*scene);
+  v3ds_scene_free(scene);
+  const json document = JsonOf(glb);
+  const json& materials = document["materials"];
+  ASSERT_EQ(materials.size(), 3u);
+
+  // Colours from the texture map, alpha from the opacity map.
+  EXPECT_EQ(materials[0]["alphaMode"], "BLEND");
+  EXPECT_EQ(PictureOf(glb, document, materials[0]["pbrMetallicRoughness"]["baseColorTexture"]["index"]),
+            (std::vector<uint8_t>{255, 0, 0, 0, 0, 255, 0, 255}));
+  // Alone: white, half clear, tinted by the diffuse colour.
+  EXPECT_EQ(materials[1]["alphaMode"], "BLEND");
+  EXPECT_EQ(PictureOf(glb, document, materials[1]["pbrMetallicRoughness"]["baseColorTexture"]["index"]),
+            (std::vector<uint8_t>{255, 255, 255, 128}));
+  EXPECT_TRUE(materials[1]["pbrMetallicRoughness"].contains("baseColorFactor"));
+  // Half its diffuse colour emitted; opaque.
+  EXPECT_FALSE(materials[2].contains("alphaMode"));
+  const json emissive = materials[2]["emissiveFactor"];
+  ASSERT_EQ(emissive.size(), 3u);
+  EXPECT_NEAR(emissive[0].get<double>(), 200 / 255.0 * 0.5, 1e-6);
+  EXPECT_NEAR(emissive[1].get<double>(), 100 / 255.0 * 0.5, 1e-6);
+  EXPECT_EQ(emissive[2].get<double>(), 0.0);
+  EXPECT_FALSE(materials[0].contains("emissiveFactor"));
+}
+
 // The validator's verdict on the documents of the fixture and of the real
 // animated files installed here.
 TEST(SceneGltf, TheValidatorFindsNoErrorAndNoWarning) {
@@ -271,6 +369,11 @@ TEST(SceneGltf, TheValidatorFindsNoErrorAndNoWarning) {
   };
   const TLoaded car(Car());
   write(*car.Scene, "car");
+  const TOpacityFixture opacity;
+  v3ds_scene* maps = opacity.Load();
+  ASSERT_NE(maps, nullptr);
+  write(*maps, "opacity");
+  v3ds_scene_free(maps);
   int animated = 0;
   for (const char* dir : {"/usr/share/assimp/models/3DS", "/usr/share/assimp-testmodels", "/usr/share/s3d/objs",
                           "/usr/share/games/gl-117/models"}) {

@@ -83,6 +83,18 @@ typedef struct v3ds_material {
   v3ds_map_transform map;
 } v3ds_material;
 
+/* More of a material: scene->material_extras[i] belongs to materials[i]. Kept
+ * apart so that v3ds_material keeps its size (code built against an earlier
+ * header steps through scene->materials by that size). */
+typedef struct v3ds_material_extras {
+  /* The opacity map (white opaque, black clear) and the self-illumination. */
+  const char* opacity_texture; /* the opacity map's name inside the file, NULL without one */
+  int32_t opacity_image;       /* index into scene->images, -1 when none */
+  v3ds_map_transform opacity_map; /* its parameters as stored */
+  int has_self_illum;          /* the material gives a self-illumination percentage */
+  float self_illum;            /* percent, 0..100: how much of its diffuse colour the material emits */
+} v3ds_material_extras;
+
 typedef struct v3ds_batch {
   int32_t material;     /* index into scene->materials, -1 for the default material */
   uint32_t first_index; /* range in the object's indices, three per triangle */
@@ -180,6 +192,7 @@ typedef struct v3ds_scene {
   int has_background, use_background;
   float background[3];
   float master_scale;
+  const v3ds_material_extras* material_extras; /* material_count entries, as materials */
   /* Fields may be added after these in later versions; the library allocates
      every scene, so code built against this header keeps working. */
 } v3ds_scene;

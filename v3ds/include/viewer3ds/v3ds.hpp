@@ -68,6 +68,12 @@ struct TMaterial {
   int32_t Image = -1;       // index into TScene::Images, -1 when none
   bool HasMap = false;      // a texture map chunk was present: Map holds its parameters
   TMapTransform Map;
+  // The opacity map (white opaque, black clear) and the self-illumination.
+  std::string OpacityTexture;  // the opacity map's name inside the file; empty without one
+  int32_t OpacityImage = -1;   // index into TScene::Images, -1 when none
+  TMapTransform OpacityMap;    // its parameters as stored
+  bool HasSelfIllum = false;
+  float SelfIllum = 0;  // percent, 0..100: how much of its diffuse colour the material emits
 };
 
 struct TBatch {
