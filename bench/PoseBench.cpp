@@ -4,8 +4,10 @@
 // same 1000 meshes at that pose with Mesa's software renderer (glFinish
 // included). The two are measured in alternate rounds, so that a change in
 // the machine's load falls on both; prints each round's ratio, and the
-// medians; the pose should cost at most 5 % of the draw.
+// medians, by wall clock and by the process's CPU time (Mesa's threads
+// included); the pose should cost at most 5 % of the draw.
 #include <GL/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,16 +53,32 @@ Bytes AnimatedScene() {
   return Chunk(0x4D4D, Cat({Chunk(0x0002, U32(3)), Chunk(0x3D3D, editor), Chunk(0xB000, keyframer)}));
 }
 
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+struct TTimes {
+  double Wall = 0, Cpu = 0;  // milliseconds a run, medians
+};
+
 template <typename TRun>
-double MedianMs(int Runs, TRun&& Run) {
-  std::vector<double> ms;
+TTimes MedianMs(int Runs, TRun&& Run) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < Runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
     Run();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(CpuMs() - cpuStart);
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  return {Median(wall), Median(cpu)};
 }
 
 }  // namespace
@@ -96,7 +114,7 @@ int main() {
   float sink = 0;
   const auto posed = [&] {
     keyframer::EvaluatePose(tree, 47.5f, pose);
-    placements = keyframer::PlaceMeshes(tree, pose, {});
+    keyframer::PlaceMeshes(tree, pose, {}, placements);
     sink += placements.back().Matrix[12];
   };
   posed();
@@ -104,28 +122,31 @@ int main() {
   std::printf("nodes %zu, renderer %s\n", tree.Nodes().size(), gl.Describe().c_str());
   std::printf("%s\n", bench::LoadAverageText().c_str());
   constexpr int kRounds = 9;
-  std::vector<double> poseMs, drawMs, ratios;
+  std::vector<double> poseMs, drawMs, ratios, poseCpuMs, drawCpuMs, cpuRatios;
   for (int round = 0; round < kRounds; ++round) {
-    poseMs.push_back(MedianMs(101, posed));
-    drawMs.push_back(MedianMs(11, [&] {
+    const TTimes poseTimes = MedianMs(101, posed);
+    const TTimes draw = MedianMs(11, [&] {
       ClearView();
       scene.Draw(drawn);
       glFinish();
-    }));
-    ratios.push_back(poseMs.back() / drawMs.back());
-    std::printf("round %d: pose %.3f ms, draw %.3f ms, pose / draw %.2f %%\n", round + 1, poseMs.back(), drawMs.back(),
-                100.0 * ratios.back());
+    });
+    poseMs.push_back(poseTimes.Wall);
+    drawMs.push_back(draw.Wall);
+    ratios.push_back(poseTimes.Wall / draw.Wall);
+    poseCpuMs.push_back(poseTimes.Cpu);
+    drawCpuMs.push_back(draw.Cpu);
+    cpuRatios.push_back(poseTimes.Cpu / draw.Cpu);
+    std::printf("round %d: pose %.3f ms (CPU %.3f), draw %.3f ms (CPU %.3f), pose / draw %.2f %% (CPU %.2f %%)\n",
+                round + 1, poseTimes.Wall, poseTimes.Cpu, draw.Wall, draw.Cpu, 100.0 * ratios.back(), 100.0 * cpuRatios.back());
   }
-  const auto median = [](std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-  };
   std::sort(ratios.begin(), ratios.end());
-  std::printf("pose of every node at one frame: %.3f ms (median of %d rounds of 101)\n", median(poseMs), kRounds);
-  std::printf("authored draw of the same meshes at that pose: %.3f ms (median of %d rounds of 11)\n", median(drawMs),
-              kRounds);
-  std::printf("pose / draw: median %.2f %%, rounds from %.2f to %.2f %% (target <= 5 %%)%s\n", 100.0 * median(ratios),
-              100.0 * ratios.front(), 100.0 * ratios.back(), sink == 12345.0f ? " " : "");
+  std::printf("pose of every node at one frame: %.3f ms, CPU %.3f ms (median of %d rounds of 101)\n", Median(poseMs),
+              Median(poseCpuMs), kRounds);
+  std::printf("authored draw of the same meshes at that pose: %.3f ms, CPU %.3f ms (median of %d rounds of 11)\n",
+              Median(drawMs), Median(drawCpuMs), kRounds);
+  std::printf("pose / draw: wall median %.2f %%, rounds from %.2f to %.2f %%; CPU median %.2f %% (target <= 5 %%)%s\n",
+              100.0 * Median(ratios), 100.0 * ratios.front(), 100.0 * ratios.back(), 100.0 * Median(cpuRatios),
+              sink == 12345.0f ? " " : "");
   std::printf("%s\n", bench::LoadAverageText().c_str());
   std::remove(path.c_str());
   return 0;

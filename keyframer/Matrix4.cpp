@@ -153,21 +153,29 @@ TQuat Exp(const TQuat& Q) {
           static_cast<float>(std::cos(om))};
 }
 
-TQuat Slerp(const TQuat& A, const TQuat& B, float T) {
+TArc ArcBetween(const TQuat& A, const TQuat& B) {
   // No turn to the shorter way: rotation keys are relative, and a key that
   // turns more than half a revolution means it.
   const double cosine = std::clamp<double>(Dot(A, B), -1.0, 1.0);
-  double wa = 1.0 - T, wb = T;
+  TArc arc;
   if (std::fabs(1.0 - cosine) > 1e-6) {
-    const double om = std::acos(cosine);
-    const double sinom = std::sin(om);
-    if (sinom > 1e-9) {  // opposite quaternions (one whole turn apart) mix linearly
-      wa = std::sin((1.0 - T) * om) / sinom;
-      wb = std::sin(T * om) / sinom;
-    }
+    arc.Angle = std::acos(cosine);
+    arc.Sine = std::sin(arc.Angle);
+    arc.Curved = arc.Sine > 1e-9;  // opposite quaternions (one whole turn apart) mix linearly
+  }
+  return arc;
+}
+
+TQuat Slerp(const TQuat& A, const TQuat& B, float T, const TArc& Arc) {
+  double wa = 1.0 - T, wb = T;
+  if (Arc.Curved) {
+    wa = std::sin((1.0 - T) * Arc.Angle) / Arc.Sine;
+    wb = std::sin(T * Arc.Angle) / Arc.Sine;
   }
   return {static_cast<float>(wa * A.X + wb * B.X), static_cast<float>(wa * A.Y + wb * B.Y),
           static_cast<float>(wa * A.Z + wb * B.Z), static_cast<float>(wa * A.W + wb * B.W)};
 }
+
+TQuat Slerp(const TQuat& A, const TQuat& B, float T) { return Slerp(A, B, T, ArcBetween(A, B)); }
 
 }  // namespace keyframer

@@ -43,4 +43,14 @@ TQuat Ln(const TQuat& Q);       // of a unit quaternion: (axis * half angle, 0)
 TQuat Exp(const TQuat& Q);
 TQuat Slerp(const TQuat& A, const TQuat& B, float T);
 
+// The arc between two unit quaternions, worked out once for quaternions that
+// are interpolated between many times: Slerp(A, B, T, ArcBetween(A, B)) is
+// Slerp(A, B, T) to the bit, without its acos and one of its sines.
+struct TArc {
+  double Angle = 0.0, Sine = 0.0;
+  bool Curved = false;  // false: the two mix linearly
+};
+TArc ArcBetween(const TQuat& A, const TQuat& B);
+TQuat Slerp(const TQuat& A, const TQuat& B, float T, const TArc& Arc);
+
 }  // namespace keyframer

@@ -18,18 +18,24 @@ TMatrix4 InYUp(const TMatrix4& M) {
 
 std::vector<TMeshPlacement> PlaceMeshes(const TNodeTree& Tree, const TPose& Pose, const std::vector<bool>& Skip) {
   std::vector<TMeshPlacement> placements;
+  PlaceMeshes(Tree, Pose, Skip, placements);
+  return placements;
+}
+
+void PlaceMeshes(const TNodeTree& Tree, const TPose& Pose, const std::vector<bool>& Skip,
+                 std::vector<TMeshPlacement>& Placements) {
+  Placements.clear();
   const size_t meshes = Tree.MeshNamed().size();
-  placements.reserve(Tree.Nodes().size() + meshes);
+  Placements.reserve(Tree.Nodes().size() + meshes);
   for (size_t n = 0; n < Tree.Nodes().size(); ++n) {
     const TNode& node = Tree.Nodes()[n];
     if (node.Mesh < 0 || static_cast<size_t>(node.Mesh) >= meshes || Pose.Hidden[n]) continue;
-    placements.push_back({node.Mesh, static_cast<int>(n), InYUp(MeshMatrix(Tree, Pose, static_cast<int>(n)))});
+    Placements.push_back({node.Mesh, static_cast<int>(n), InYUp(MeshMatrix(Tree, Pose, static_cast<int>(n)))});
   }
   for (size_t m = 0; m < meshes; ++m) {
     if (Tree.MeshNamed()[m] || (m < Skip.size() && Skip[m])) continue;
-    placements.push_back({static_cast<int>(m), -1, kIdentity});
+    Placements.push_back({static_cast<int>(m), -1, kIdentity});
   }
-  return placements;
 }
 
 }  // namespace keyframer

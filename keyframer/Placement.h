@@ -22,5 +22,8 @@ TMatrix4 InYUp(const TMatrix4& M);
 // Skip[m] leaves mesh m out when no node names it (the objects that only
 // hold a camera or light).
 std::vector<TMeshPlacement> PlaceMeshes(const TNodeTree& Tree, const TPose& Pose, const std::vector<bool>& Skip);
+// The same into Placements, reusing its storage: what a player calls every frame.
+void PlaceMeshes(const TNodeTree& Tree, const TPose& Pose, const std::vector<bool>& Skip,
+                 std::vector<TMeshPlacement>& Placements);
 
 }  // namespace keyframer

@@ -198,6 +198,10 @@ TRotationTrack::TRotationTrack(const TTrack& Track) : Repeat((Track.Flags & kTra
     c.Out = Normalized(Multiply(c.Value, Exp(Scaled(Sum(out, Scaled(qn, -1.0f)), 0.5f))));
     c.In = Normalized(Multiply(c.Value, Exp(Scaled(Sum(qm, Scaled(in, -1.0f)), 0.5f))));
   }
+  for (size_t i = 0; i + 1 < n; ++i) {
+    Keys[i].ToNext = ArcBetween(Keys[i].Value, Keys[i + 1].Value);
+    Keys[i].OutToNextIn = ArcBetween(Keys[i].Out, Keys[i + 1].In);
+  }
 }
 
 TQuat TRotationTrack::At(float Frame) const {
@@ -207,7 +211,7 @@ TQuat TRotationTrack::At(float Frame) const {
   if (!Locate(Keys, Repeat, Frame, index, u)) return Keys[index].Value;
   const TKey& a = Keys[index];
   const TKey& b = Keys[index + 1];
-  return Normalized(Slerp(Slerp(a.Value, b.Value, u), Slerp(a.Out, b.In, u), 2.0f * u * (1.0f - u)));
+  return Normalized(Slerp(Slerp(a.Value, b.Value, u, a.ToNext), Slerp(a.Out, b.In, u, a.OutToNextIn), 2.0f * u * (1.0f - u)));
 }
 
 bool HiddenAt(const TTrack& Hide, float Frame) {

@@ -47,6 +47,9 @@ class TRotationTrack {
     float Tension, Continuity, Bias;
     float Angle;  // the key's own turn, radians
     TQuat Value, In, Out;
+    // The arcs to the next key (Value to its Value, Out to its In), fixed
+    // for the track: a frame then needs only the arc between the two mixes.
+    TArc ToNext, OutToNextIn;
   };
   std::vector<TKey> Keys;
   bool Repeat = false;
