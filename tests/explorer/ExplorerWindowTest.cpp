@@ -56,6 +56,10 @@ class ExplorerWindow : public ::testing::Test {
     Write("big.3ds", RedTriangleAt(0, 0, 0, 500));
     Write("broken.3ds", Raw("no model"));
     Write("bar.3ds", kffixtures::BarScene());
+    // A bar whose node puts it far from where its vertices are stored.
+    Write("moved.3ds", Model3ds({kffixtures::OutwardBox("BAR", {-20, -2, 0}, {20, 2, 4})},
+                                {kffixtures::Keyframer(0, 10, {kffixtures::ObjectNode(0, "BAR", 0xFFFF,
+                                  {kffixtures::Track(0xB020, 0, {{0, {300, 0, 0}}})})})}));
     TExplorerOptions options;
     options.Design = true;  // T3DModel::Draw, as render3ds draws
     Explorer = new TExplorer(options);
@@ -230,6 +234,25 @@ TEST_F(ExplorerWindow, KeysSwitchBoxesModesTexturesAndDrawing) {
 // The author's scene: frames stepped and played move the bar, C goes
 // through the file's cameras and back to the framed view, L switches to the
 // file's red light and back.
+TEST_F(ExplorerWindow, TheFirstViewOfAPosedFileIsRender3dsFitAtItsFirstFrame) {
+  const bool design = !Explorer->Authored();
+  if (design) Key(SDLK_a);
+  ASSERT_TRUE(Explorer->Open(Path("moved.3ds")));
+  const std::vector<uint8_t> first = Frame();
+  EXPECT_GT(Covered(first), 0.05);
+  const int w = Explorer->ViewWidth(), h = Explorer->ViewHeight();
+  const std::string picture = Path("moved.png");
+  const std::string command = "env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 '" RENDER3DS_PATH "' '" + Path("moved.3ds") +
+                              "' -o '" + picture + "' --authored --fit --frame 0 --size " + std::to_string(w) + "x" +
+                              std::to_string(h);
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  TRgbImage image;
+  std::string error;
+  ASSERT_TRUE(ReadPng(picture, image, error)) << error;
+  EXPECT_TRUE(image.Pixels == TopDown(first, w, h)) << "the first view differs from render3ds --fit --frame 0";
+  if (design) Key(SDLK_a);
+}
+
 TEST_F(ExplorerWindow, PlaysStepsAndSwitchesTheFilesCamerasAndLights) {
   ASSERT_TRUE(Explorer->Open(Path("bar.3ds")));
   const bool design = !Explorer->Authored();
