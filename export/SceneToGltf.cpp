@@ -318,8 +318,10 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
   const size_t nodeCount = Scene.has_keyframer ? Scene.node_count : 0;
   if (nodeCount == 0 && Scene.camera_count == 0 && Scene.light_count == 0) return graph;
   const float first = static_cast<float>(Scene.first_frame);
-  std::vector<v3ds_placement> placements(v3ds_scene_placements(&Scene, first, nullptr, 0));
-  placements.resize(v3ds_scene_placements(&Scene, first, placements.data(), placements.size()));
+  // Hide tracks cannot be animated here: a mesh is left out only when its
+  // node is hidden at every frame.
+  std::vector<v3ds_placement> placements(v3ds_scene_placements_shown(&Scene, nullptr, 0));
+  placements.resize(v3ds_scene_placements_shown(&Scene, placements.data(), placements.size()));
   std::vector<float> offsets(16 * nodeCount), locals(10 * nodeCount);
   if (nodeCount > 0 && (v3ds_scene_node_offsets(&Scene, offsets.data()) != v3ds_result_success ||
                         v3ds_scene_local_pose(&Scene, first, locals.data()) != v3ds_result_success)) {
@@ -455,6 +457,13 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
   // As stored and still: the plain document.
   bool once = true;
   for (size_t o = 0; o < timesPlaced.size(); ++o) once = once && timesPlaced[o] <= 1;
+  // A node hidden throughout leaves its object out, which the plain document
+  // would draw.
+  std::vector<bool> nodePlaced(nodeCount, false);
+  for (const v3ds_placement& placement : placements) {
+    if (placement.node >= 0 && static_cast<size_t>(placement.node) < nodeCount) nodePlaced[static_cast<size_t>(placement.node)] = true;
+  }
+  for (size_t n = 0; n < nodeCount; ++n) once = once && (Scene.nodes[n].object < 0 || nodePlaced[n]);
   if (graph.Channels.empty() && graph.Cameras.empty() && graph.Lights.empty() && once &&
       placedAsStored == placements.size()) {
     return {};

@@ -222,4 +222,21 @@ bool HiddenAt(const TTrack& Hide, float Frame) {
   return hidden;
 }
 
+bool HiddenThroughout(const TTrack& Hide, float First, float Last) {
+  if (!HiddenAt(Hide, First)) return false;
+  // Every key after First switches it; of keys on one frame all count.
+  std::vector<float> later;
+  for (const TTrackKey& key : Hide.Keys) {
+    const float frame = static_cast<float>(key.Frame);
+    if (frame > First && frame <= Last) later.push_back(frame);
+  }
+  std::sort(later.begin(), later.end());
+  bool hidden = true;
+  for (size_t i = 0; i < later.size(); ++i) {
+    hidden = !hidden;
+    if (!hidden && (i + 1 == later.size() || later[i + 1] != later[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace keyframer

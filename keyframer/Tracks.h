@@ -57,5 +57,7 @@ class TRotationTrack {
 
 // Hide keys switch the node off and on in turn; true when it is hidden at Frame.
 bool HiddenAt(const TTrack& Hide, float Frame);
+// True when the node is hidden at every frame from First to Last.
+bool HiddenThroughout(const TTrack& Hide, float First, float Last);
 
 }  // namespace keyframer

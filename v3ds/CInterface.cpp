@@ -333,6 +333,22 @@ size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placemen
   }
 }
 
+size_t v3ds_scene_placements_shown(const v3ds_scene* scene, v3ds_placement* out, size_t capacity) {
+  const TSceneData* data = DataOf(scene);
+  if (data == nullptr) return 0;
+  try {
+    const std::vector<v3ds::TPlacement> placements = v3ds::PlacementsShown(data->Scene);
+    for (size_t i = 0; i < placements.size() && i < capacity && out != nullptr; ++i) {
+      out[i].object = placements[i].Object;
+      out[i].node = placements[i].Node;
+      Copy(placements[i].Matrix, out[i].matrix);
+    }
+    return placements.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
 size_t v3ds_scene_cameras_at(const v3ds_scene* scene, float frame, v3ds_camera* out, size_t capacity) {
   const TSceneData* data = DataOf(scene);
   if (data == nullptr) return 0;

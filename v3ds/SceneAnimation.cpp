@@ -127,17 +127,18 @@ std::vector<float> NodeOffsets(const TScene& Scene) {
   return matrices;
 }
 
-std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
+namespace {
+
+// The placements of a posed scene; without a keyframer, every object as stored.
+std::vector<TPlacement> Placed(const TScene& Scene, const TAnimation* Animation, const keyframer::TPose* Pose) {
   std::vector<TPlacement> placements;
-  const TAnimation* animation = AnimationOf(Scene);
-  if (animation == nullptr) {
+  if (Animation == nullptr) {
     for (size_t o = 0; o < Scene.Objects.size(); ++o) placements.push_back({static_cast<int32_t>(o), -1, {}});
     for (TPlacement& placement : placements) std::copy(keyframer::kIdentity.begin(), keyframer::kIdentity.end(), placement.Matrix);
     return placements;
   }
   // The objects that hold the cameras and lights are no meshes.
-  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
-  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(animation->Tree, pose, animation->Holders)) {
+  for (const keyframer::TMeshPlacement& at : keyframer::PlaceMeshes(Animation->Tree, *Pose, Animation->Holders)) {
     if (static_cast<size_t>(at.Mesh) >= Scene.Objects.size()) continue;
     TPlacement placement;
     placement.Object = at.Mesh;
@@ -146,6 +147,27 @@ std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
     placements.push_back(placement);
   }
   return placements;
+}
+
+}  // namespace
+
+std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame) {
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return Placed(Scene, nullptr, nullptr);
+  const keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, SafeFrame(Frame));
+  return Placed(Scene, animation, &pose);
+}
+
+std::vector<TPlacement> PlacementsShown(const TScene& Scene) {
+  const TAnimation* animation = AnimationOf(Scene);
+  if (animation == nullptr) return Placed(Scene, nullptr, nullptr);
+  const float first = static_cast<float>(Scene.FirstFrame), last = static_cast<float>(Scene.LastFrame);
+  keyframer::TPose pose = keyframer::EvaluatePose(animation->Tree, first);
+  const std::vector<keyframer::TNode>& nodes = animation->Tree.Nodes();
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    pose.Hidden[n] = !nodes[n].Hide.Keys.empty() && keyframer::HiddenThroughout(nodes[n].Hide, first, std::max(first, last));
+  }
+  return Placed(Scene, animation, &pose);
 }
 
 std::vector<TCamera> CamerasAt(const TScene& Scene, float Frame) {

@@ -153,6 +153,47 @@ TEST(SceneGltf, AStillFilePosedAsStoredKeepsTheDocumentOfOneNodePerObject) {
   EXPECT_FALSE(placed.contains("animations"));
 }
 
+// Hide keys switch a node off and on in turn. The library leaves a hidden
+// node's object out of a frame; the document, which cannot switch a mesh
+// off, leaves out only an object whose node is hidden at every frame.
+TEST(SceneGltf, OnlyAMeshHiddenAtEveryFrameIsLeftOut) {
+  const TLoaded loaded(Model3ds(
+      {BoxMesh("GONE", {0, 0, 0}, {1, 1, 1}), BoxMesh("LATE", {2, 0, 0}, {3, 1, 1}), BoxMesh("SHOWN", {4, 0, 0}, {5, 1, 1})},
+      {Keyframer(0, 10, {ObjectNode(1, "GONE", 0xFFFF, {Track(0xB029, 0, {{0, {}}})}),
+                         ObjectNode(2, "LATE", 0xFFFF, {Track(0xB029, 0, {{0, {}}, {5, {}}})}),
+                         ObjectNode(3, "SHOWN", 0xFFFF, {Track(0xB020, 0, {{0, {0, 0, 0}}, {10, {0, 0, 1}}})})})}));
+  ASSERT_EQ(loaded.Result, v3ds_result_success);
+  const auto drawn = [&](float Frame) {
+    std::vector<v3ds_placement> placements(8);
+    placements.resize(v3ds_scene_placements(loaded.Scene, Frame, placements.data(), placements.size()));
+    std::vector<std::string> names;
+    for (const v3ds_placement& placement : placements) names.push_back(loaded.Scene->objects[placement.object].name);
+    return names;
+  };
+  EXPECT_EQ(drawn(2), std::vector<std::string>({"SHOWN"}));
+  EXPECT_EQ(drawn(7), std::vector<std::string>({"LATE", "SHOWN"}));
+
+  const json document = JsonOf(Glb(*loaded.Scene));
+  std::vector<std::string> withMesh;
+  for (const json& node : document["nodes"]) {
+    if (node.contains("mesh")) withMesh.push_back(node.value("name", ""));
+  }
+  EXPECT_EQ(withMesh, std::vector<std::string>({"LATE", "SHOWN"}));
+
+  // Nothing moves and the other object stands as stored: still not the
+  // document of one node per object, which would draw the hidden one.
+  const TLoaded still(Model3ds({BoxMesh("GONE", {0, 0, 0}, {1, 1, 1}), BoxMesh("SHOWN", {4, 0, 0}, {5, 1, 1})},
+                               {Keyframer(0, 10, {ObjectNode(1, "GONE", 0xFFFF, {Track(0xB029, 0, {{0, {}}})}),
+                                                  ObjectNode(2, "SHOWN", 0xFFFF, {})})}));
+  ASSERT_EQ(still.Result, v3ds_result_success);
+  withMesh.clear();
+  const json stillDocument = JsonOf(Glb(*still.Scene));
+  for (const json& node : stillDocument["nodes"]) {
+    if (node.contains("mesh")) withMesh.push_back(node.value("name", ""));
+  }
+  EXPECT_EQ(withMesh, std::vector<std::string>({"SHOWN"}));
+}
+
 // The matrix (column major) a node's translation, rotation and scale make.
 std::array<double, 16> NodeMatrix(const json& Node) {
   const json t = Node.value("translation", json({0.0, 0.0, 0.0}));

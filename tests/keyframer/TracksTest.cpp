@@ -90,4 +90,30 @@ TEST(Tracks, HideKeysSwitchTheNodeOffAndOnInTurn) {
   EXPECT_FALSE(keyframer::HiddenAt(hide, 25));
 }
 
+TEST(Tracks, HiddenThroughoutOnlyWhenNoFrameOfTheRangeShowsTheNode) {
+  struct TCase {
+    std::vector<int32_t> Keys;
+    bool Hidden;  // over frames 0 to 100
+  };
+  const TCase cases[] = {
+      {{}, false},
+      {{0}, true},
+      {{-5}, true},      // hidden before the range starts
+      {{10}, false},     // shown until frame 10
+      {{0, 50}, false},  // shown again at 50
+      {{0, 150}, true},  // shown again only past the range
+      {{0, 50, 50}, true},  // two keys on one frame switch it off and on at once
+      {{0, 30, 60}, false},
+  };
+  for (const TCase& c : cases) {
+    TTrack hide;
+    for (int32_t frame : c.Keys) {
+      TTrackKey key;
+      key.Frame = frame;
+      hide.Keys.push_back(key);
+    }
+    EXPECT_EQ(keyframer::HiddenThroughout(hide, 0, 100), c.Hidden) << ::testing::PrintToString(c.Keys);
+  }
+}
+
 }  // namespace

@@ -274,6 +274,12 @@ v3ds_result v3ds_scene_node_offsets(const v3ds_scene* scene, float* matrices);
  * capacity is 0) and returns how many there are. */
 size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placement* out, size_t capacity);
 
+/* What some frame of the range draws, placed at the first frame: as
+ * v3ds_scene_placements at scene->first_frame, but an object node is left
+ * out only when its hide track hides it at every frame of the range. For
+ * writers of the whole animation. Same out, capacity and result. */
+size_t v3ds_scene_placements_shown(const v3ds_scene* scene, v3ds_placement* out, size_t capacity);
+
 /* Cameras and lights moved by their nodes at frame: writes at most capacity
  * (scene->camera_count, scene->light_count hold them all) and returns how
  * many there are. Their names point into the scene. */

@@ -186,6 +186,10 @@ std::vector<float> NodeOffsets(const TScene& Scene);
 // stored (but for those that only hold a camera or light). Without a
 // keyframer: every such object, as stored.
 std::vector<TPlacement> PlacementsAt(const TScene& Scene, float Frame);
+// What some frame of the range draws, placed at the first frame: as
+// PlacementsAt, but an object node is left out only when its hide track
+// hides it at every frame. For writers of a whole animation.
+std::vector<TPlacement> PlacementsShown(const TScene& Scene);
 // Cameras and lights moved by their nodes at Frame.
 std::vector<TCamera> CamerasAt(const TScene& Scene, float Frame);
 std::vector<TLight> LightsAt(const TScene& Scene, float Frame);
