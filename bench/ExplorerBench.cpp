@@ -2,12 +2,18 @@
 // - frames per second while orbiting the 30 x 65535 model, the authored
 //   scene against T3DModel::Draw, in an offscreen context of the viewer's
 //   window size;
+// - frames per second while playing an animation of the same model (each of
+//   its 30 objects moved and turned by its node over 100 frames), the pose
+//   and placements worked out every frame as the explorer does, against
+//   drawing it still at one pose;
 // - thumbnails per second over 100 copies of the sample model, render3ds
 //   --jobs 2 against --jobs 1.
 // usage: bench_explorer INPUTS_FOLDER SAMPLE_FOLDER RENDER3DS
 #include <GL/gl.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +23,14 @@
 
 #include "AuthoredScene.h"
 #include "BenchInputs.h"
+#include "FileView.h"
+#include "KeyframerFixtures.h"
 #include "LoadAverage.h"
 #include "Framing.h"
 #include "OffscreenGl.h"
 #include "UglContext.h"
 #include "Unit3DS.h"
+#include "viewer3ds/v3ds.hpp"
 
 namespace {
 
@@ -31,6 +40,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 870, kHeight = 612;
 
 double Seconds(Clock::time_point Since) { return std::chrono::duration<double>(Clock::now() - Since).count(); }
+
+// The process's CPU time (Mesa's threads included), seconds.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
@@ -77,6 +93,104 @@ int Orbiting(const std::string& Inputs) {
   }
   std::printf("| orbiting model30.3ds, frames per second | authored scene %.2f | T3DModel::Draw %.2f | %.2fx |\n",
               Median(authored), Median(fixedDrawing), Median(ratios));
+  return 0;
+}
+
+// The 30-object file with a keyframer: each object's node moves it along X
+// and turns it about Z and back over frames 0 to 100.
+std::vector<uint8_t> WithAnimation(const std::vector<uint8_t>& File) {
+  using namespace kffixtures;
+  Bytes keyframer = Cat({Chunk(0xB00A, Cat({U16(5), Str("MAXSCENE"), U32(100)})), Chunk(0xB008, Cat({U32(0), U32(100)}))});
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Part%02d", i + 1);
+    const float x = static_cast<float>(i);
+    Append(keyframer, ObjectNode(static_cast<uint16_t>(i), name, 0xFFFF,
+                                 {Track(0xB020, 0, {{0, {x, 0, 0}}, {50, {x + 40, 0, 0}}, {100, {x, 0, 0}}}),
+                                  Track(0xB021, 0, {{0, {0, 0, 0, 1}}, {50, {3.0f, 0, 0, 1}}, {100, {-3.0f, 0, 0, 1}}})}));
+  }
+  // The main chunk's contents, then the keyframer, under a new main chunk.
+  Bytes main(File.begin() + 6, File.end());
+  Append(main, Chunk(0xB000, keyframer));
+  return Chunk(0x4D4D, main);
+}
+
+int Playing(const std::string& Inputs) {
+  TOffscreenGl context(kWidth, kHeight);
+  if (!context.Ok()) {
+    std::fprintf(stderr, "bench_explorer: %s\n", context.Error().c_str());
+    return 1;
+  }
+  InitGL();
+  const std::string path = (fs::path(Inputs) / "model30-animated.3ds").string();
+  {
+    std::FILE* source = std::fopen(bench::ModelPath(Inputs, 30).c_str(), "rb");
+    if (source == nullptr) return 1;
+    std::vector<uint8_t> file;
+    uint8_t buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, source)) > 0;) file.insert(file.end(), buffer, buffer + n);
+    std::fclose(source);
+    const std::vector<uint8_t> animated = WithAnimation(file);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return 1;
+    std::fwrite(animated.data(), 1, animated.size(), out);
+    std::fclose(out);
+  }
+  v3ds::TScene library;
+  T3DModel model;
+  model.AuthoredLoad = true;
+  if (v3ds::LoadFile(path, {}, library) != v3ds::TResult::Success || !library.HasKeyframer ||
+      !model.LoadFromFile(path)) {
+    std::fprintf(stderr, "bench_explorer: cannot load %s\n", path.c_str());
+    return 1;
+  }
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  const TAuthoredScene scene = TAuthoredScene::Build(model);
+  const std::vector<TAuthoredScene::TPlacement> still = ScenePlacementsAt(library, 25.0f);
+  TOrbitView view = FrameModel(model, PlacementsForFraming(still), kWidth, kHeight);
+  double frame = 0;
+  double cpu = 0;  // CPU seconds of the last call
+  const auto drawFrames = [&](int Frames, bool Play) {
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    for (int i = 0; i < Frames; ++i) {
+      ApplyOrbitView(view, kWidth, kHeight);
+      ClearView();
+      if (Play) {
+        // A thirtieth of a second on, looping over the 100 frames.
+        frame = std::fmod(frame + 1.0, 100.0);
+        scene.Draw(ScenePlacementsAt(library, static_cast<float>(frame)));
+      } else {
+        scene.Draw(still);
+      }
+      glFinish();
+    }
+    cpu = CpuSeconds() - cpuStart;
+    return Frames / Seconds(start);
+  };
+  std::vector<double> playing, standing, ratios, cpuRatios;
+  for (int turn = 0; turn < 5; ++turn) {
+    // Which comes first alternates, so that a change in the load falls on both.
+    const bool playFirst = turn % 2 == 0;
+    double p = 0, s = 0, pCpu = 0, sCpu = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == playFirst) {
+        p = drawFrames(4, true);
+        pCpu = cpu;
+      } else {
+        s = drawFrames(4, false);
+        sCpu = cpu;
+      }
+    }
+    playing.push_back(p);
+    standing.push_back(s);
+    ratios.push_back(p / s);
+    cpuRatios.push_back(sCpu / pCpu);  // frames per CPU second: the same 4 frames
+  }
+  std::remove(path.c_str());
+  std::printf("| playing model30.3ds's animation, frames per second | playing %.2f | still %.2f | %.2fx (CPU %.2fx) |\n",
+              Median(playing), Median(standing), Median(ratios), Median(cpuRatios));
   return 0;
 }
 
@@ -130,7 +244,8 @@ int main(int argc, char** argv) {
   if (!bench::MakeInputs(argv[1])) return 1;
   std::printf("Five turns each, medians; before: %s\n", bench::LoadAverageText().c_str());
   const int orbit = Orbiting(argv[1]);
+  const int playing = Playing(argv[1]);
   const int thumbnails = Thumbnails(argv[2], argv[3]);
   std::printf("After: %s\n", bench::LoadAverageText().c_str());
-  return orbit != 0 || thumbnails != 0 ? 1 : 0;
+  return orbit != 0 || playing != 0 || thumbnails != 0 ? 1 : 0;
 }
