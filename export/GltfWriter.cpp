@@ -214,6 +214,7 @@ struct TMaterialPart {
   double Emissive[3] = {0, 0, 0};
   int Texture = -1;
   bool EmissiveTexture = false;  // Texture, also as the emissive colour's
+  int EmissiveMap = -1;          // else a texture of its own (a self-illumination map)
   bool HasTransform = false;
   double Offset[2] = {0, 0}, Scale[2] = {1, 1}, Rotation = 0;
 };
@@ -602,7 +603,9 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
   const bool known = SceneMaterial >= 0 && static_cast<size_t>(SceneMaterial) < Scene.Materials.size();
   const TSceneMaterial& source = known ? Scene.Materials[static_cast<size_t>(SceneMaterial)] : Scene.DefaultMaterial;
   const bool textured = WithTexCoords && source.HasTexture && Images.count(source.TextureId) != 0;
-  const auto key = std::make_pair(known ? SceneMaterial : -1, textured);
+  const bool glowMapped =
+      WithTexCoords && source.SelfIllumTextureId != 0 && Images.count(source.SelfIllumTextureId) != 0;
+  const auto key = std::make_pair(known ? SceneMaterial : -1, textured || glowMapped);
   if (const auto found = Materials.find(key); found != Materials.end()) return found->second;
 
   TMaterialPart material;
@@ -615,17 +618,21 @@ int TDocument::MaterialFor(int32_t SceneMaterial, bool WithTexCoords) {
   material.Roughness = RoughnessFromShininess(source.Shininess);
   material.DoubleSided = source.TwoSided;
   material.Blend = alpha < 1.0 || (textured && source.OpacityMapped);
-  // A self-illuminated material glows with its own colour, its map's where
-  // it has one.
+  // A self-illuminated material glows with its own colour, its texture
+  // map's where it has one; a self-illumination map is the light it gives
+  // off, whatever its percentage says.
   const double glow = std::isfinite(source.SelfIllum) ? Clamp01(source.SelfIllum / 100.0) : 0.0;
-  if (glow > 0) {
+  if (glowMapped) {
+    for (double& emissive : material.Emissive) emissive = 1.0;
+  } else if (glow > 0) {
     for (int c = 0; c < 3; ++c) material.Emissive[c] = textured ? glow : material.BaseColor[c] * glow;
   }
   if (textured) {
     material.Texture = TextureFor(source.TextureId);
-    material.EmissiveTexture = glow > 0;
+    material.EmissiveTexture = glow > 0 && !glowMapped;
     if (source.HasMap && !source.Map.IsIdentity()) AddMapTransform(source.Map, material);
   }
+  if (glowMapped) material.EmissiveMap = TextureFor(source.SelfIllumTextureId);
   MaterialParts.push_back(std::move(material));
   const int index = static_cast<int>(MaterialParts.size() - 1);
   Materials.emplace(key, index);
@@ -828,11 +835,12 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
         Json.Key("doubleSided");
         Json.Bool(true);
       }
-      // The material's texture as a texture info, under Key.
-      const auto textureInfo = [&](const char* Key) {
+      // A texture info under Key: the material's texture (with its map's
+      // transform) unless Texture names another.
+      const auto textureInfo = [&](const char* Key, int Texture = -1) {
         Json.Key(Key);
         Json.BeginObject();
-        if (material.HasTransform) {
+        if (material.HasTransform && Texture < 0) {
           Json.Key("extensions");
           Json.BeginObject();
           Json.Key("KHR_texture_transform");
@@ -846,14 +854,18 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
           Json.EndObject();
           Json.EndObject();
         }
-        integer("index", material.Texture);
+        integer("index", Texture < 0 ? material.Texture : Texture);
         Json.EndObject();
       };
       const double* emissive = material.Emissive;
       if (emissive[0] > 0 || emissive[1] > 0 || emissive[2] > 0) {
         numbers("emissiveFactor", {emissive[0], emissive[1], emissive[2]});
       }
-      if (material.EmissiveTexture && material.Texture >= 0) textureInfo("emissiveTexture");
+      if (material.EmissiveMap >= 0) {
+        textureInfo("emissiveTexture", material.EmissiveMap);
+      } else if (material.EmissiveTexture && material.Texture >= 0) {
+        textureInfo("emissiveTexture");
+      }
       if (!material.Name.empty()) {
         Json.Key("name");
         Json.String(material.Name);

@@ -47,6 +47,9 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   material.Map.Rotation = Source.map.rotation;
   const v3ds_material_extras& extras = Scene.material_extras[Index];
   material.SelfIllum = extras.has_self_illum ? extras.self_illum : 0.0f;
+  if (Scene.self_illum_maps != nullptr && Decoded(Scene, Scene.self_illum_maps[Index].image)) {
+    material.SelfIllumTextureId = static_cast<uint32_t>(Scene.self_illum_maps[Index].image) + 1;
+  }
   // An opacity map becomes the alpha of the base colour's picture (made by
   // EncodeImages under a name of its own, past the scene's images); alone,
   // it is a white picture placed as the opacity map is.
@@ -112,14 +115,55 @@ TCapturedImage WithOpacity(const v3ds_scene& Scene, size_t Index) {
   return captured;
 }
 
-// The pictures the materials use: a complete JPEG as its own bytes, any other
+// One of the scene's pictures: a complete JPEG as its own bytes, any other
 // as PNG of its pixels (the encoder takes rows bottom first), without an
 // alpha channel where every pixel is opaque: a map without alpha (BMP, 24-bit
-// TGA) keeps the size of the file it came from.
+// TGA) keeps the size of the file it came from. False, with a note, when it
+// cannot be encoded.
+bool EncodeSceneImage(const v3ds_image& Image, TEncodedImage& Picture, std::vector<std::string>& Notes) {
+  if (Image.encoded != nullptr && std::strcmp(Image.mime_type, "image/jpeg") == 0) {
+    Picture.Bytes.assign(Image.encoded, Image.encoded + Image.encoded_size);
+    if (IsCompleteJpeg(Picture.Bytes)) {
+      Picture.MimeType = "image/jpeg";
+      return true;
+    }
+  }
+  TCapturedImage captured;
+  captured.Width = static_cast<int>(Image.width);
+  captured.Height = static_cast<int>(Image.height);
+  captured.Channels = Opaque(Image) ? 3 : 4;
+  const size_t width = Image.width, row = width * static_cast<size_t>(captured.Channels);
+  captured.Pixels.resize(row * Image.height);
+  for (uint32_t y = 0; y < Image.height; ++y) {
+    const uint8_t* from = Image.rgba + width * 4 * (Image.height - 1 - y);
+    uint8_t* to = captured.Pixels.data() + row * y;
+    if (captured.Channels == 4) {
+      std::memcpy(to, from, row);
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
+  std::string why;
+  if (!EncodePng(captured, Picture.Bytes, why)) {
+    Notes.push_back("map \"" + std::string(Image.name != nullptr ? Image.name : "") + "\" left out: " + why);
+    return false;
+  }
+  Picture.MimeType = "image/png";
+  return true;
+}
+
+// The pictures the materials use (see EncodeSceneImage), the opacity-mapped
+// ones made by WithOpacity.
 std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TAuthoredScene& Authored,
                                                std::vector<std::string>& Notes) {
   std::map<uint32_t, TEncodedImage> pictures;
   for (const TSceneMaterial& material : Authored.Materials) {
+    if (material.SelfIllumTextureId != 0 && pictures.count(material.SelfIllumTextureId) == 0) {
+      TEncodedImage picture;
+      if (EncodeSceneImage(Scene.images[material.SelfIllumTextureId - 1], picture, Notes)) {
+        pictures.emplace(material.SelfIllumTextureId, std::move(picture));
+      }
+    }
     if (!material.HasTexture || pictures.count(material.TextureId) != 0) continue;
     TEncodedImage picture;
     if (material.OpacityMapped) {
@@ -132,37 +176,9 @@ std::map<uint32_t, TEncodedImage> EncodeImages(const v3ds_scene& Scene, const TA
       pictures.emplace(material.TextureId, std::move(picture));
       continue;
     }
-    const v3ds_image& image = Scene.images[material.TextureId - 1];
-    if (image.encoded != nullptr && std::strcmp(image.mime_type, "image/jpeg") == 0) {
-      picture.Bytes.assign(image.encoded, image.encoded + image.encoded_size);
-      if (IsCompleteJpeg(picture.Bytes)) {
-        picture.MimeType = "image/jpeg";
-        pictures.emplace(material.TextureId, std::move(picture));
-        continue;
-      }
+    if (EncodeSceneImage(Scene.images[material.TextureId - 1], picture, Notes)) {
+      pictures.emplace(material.TextureId, std::move(picture));
     }
-    TCapturedImage captured;
-    captured.Width = static_cast<int>(image.width);
-    captured.Height = static_cast<int>(image.height);
-    captured.Channels = Opaque(image) ? 3 : 4;
-    const size_t width = image.width, row = width * static_cast<size_t>(captured.Channels);
-    captured.Pixels.resize(row * image.height);
-    for (uint32_t y = 0; y < image.height; ++y) {
-      const uint8_t* from = image.rgba + width * 4 * (image.height - 1 - y);
-      uint8_t* to = captured.Pixels.data() + row * y;
-      if (captured.Channels == 4) {
-        std::memcpy(to, from, row);
-        continue;
-      }
-      for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
-    }
-    std::string why;
-    if (!EncodePng(captured, picture.Bytes, why)) {
-      Notes.push_back("map \"" + material.TextureFile + "\" left out: " + why);
-      continue;
-    }
-    picture.MimeType = "image/png";
-    pictures.emplace(material.TextureId, std::move(picture));
   }
   return pictures;
 }

@@ -37,6 +37,9 @@ struct TSceneMaterial {
   // and how much of its colour (percent) the material emits.
   bool OpacityMapped = false;
   float SelfIllum = 0;
+  // Read by the glTF writer only: the self-illumination map's picture, the
+  // emissive texture (0 = none); in the writer's pictures like TextureId.
+  uint32_t SelfIllumTextureId = 0;
 };
 
 struct TSceneBatch {

@@ -17,6 +17,7 @@ struct TSceneData {
   std::vector<v3ds_object> Objects;
   std::vector<v3ds_material> Materials;
   std::vector<v3ds_material_extras> MaterialExtras;  // by material
+  std::vector<v3ds_map_ref> SelfIllumMaps;           // by material
   std::vector<v3ds_image> Images;
   std::vector<v3ds_message> Messages;
   std::vector<v3ds_batch> Batches;
@@ -158,6 +159,9 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
     extras.has_self_illum = material.HasSelfIllum ? 1 : 0;
     extras.self_illum = material.SelfIllum;
     Data.MaterialExtras.push_back(extras);
+    const v3ds::TMapTransform& glow = material.SelfIllumMap;
+    Data.SelfIllumMaps.push_back({NullWhenEmpty(material.SelfIllumTexture), material.SelfIllumImage,
+                                  {glow.Tiling, glow.UScale, glow.VScale, glow.UOffset, glow.VOffset, glow.Rotation}});
   }
   for (const v3ds::TImage& image : scene.Images) {
     v3ds_image plain{};
@@ -181,6 +185,7 @@ void Fill(TSceneData& Data, v3ds_scene& Out) {
   Out.material_count = Data.Materials.size();
   Out.materials = DataOrNull(Data.Materials);
   Out.material_extras = DataOrNull(Data.MaterialExtras);
+  Out.self_illum_maps = DataOrNull(Data.SelfIllumMaps);
   Out.image_count = Data.Images.size();
   Out.images = DataOrNull(Data.Images);
   Out.message_count = Data.Messages.size();

@@ -67,14 +67,22 @@ TMaterial PlainMaterial(const TSceneMaterial& From) {
   return to;
 }
 
-// The first opacity map (the one 3D Studio uses) and the self-illumination.
+// The first opacity and self-illumination maps (the ones 3D Studio uses)
+// and the self-illumination.
 void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
-  constexpr uint16_t kOpacityMap = 0xA210;
+  constexpr uint16_t kOpacityMap = 0xA210, kSelfIllumMap = 0xA33D;
+  bool opacity = false, selfIllum = false;
   for (const TExtraMap& map : Extras.Maps) {
-    if (map.Kind != kOpacityMap) continue;
-    To.OpacityTexture = TextBeforeNul(map.File);
-    To.OpacityMap = {map.Tiling, map.UScale, map.VScale, map.UOffset, map.VOffset, map.Rotation};
-    break;
+    const TMapTransform transform{map.Tiling, map.UScale, map.VScale, map.UOffset, map.VOffset, map.Rotation};
+    if (map.Kind == kOpacityMap && !opacity) {
+      opacity = true;
+      To.OpacityTexture = TextBeforeNul(map.File);
+      To.OpacityMap = transform;
+    } else if (map.Kind == kSelfIllumMap && !selfIllum) {
+      selfIllum = true;
+      To.SelfIllumTexture = TextBeforeNul(map.File);
+      To.SelfIllumMap = transform;
+    }
   }
   To.HasSelfIllum = Extras.HasSelfIllum;
   To.SelfIllum = Extras.SelfIllum;
@@ -121,6 +129,9 @@ void ReadMaps(const TOptions& Options, const std::string* ModelFolder, TScene& S
   // keep their order.
   for (TMaterial& material : Scene.Materials) {
     if (!material.OpacityTexture.empty()) material.OpacityImage = imageOf(material.OpacityTexture);
+  }
+  for (TMaterial& material : Scene.Materials) {
+    if (!material.SelfIllumTexture.empty()) material.SelfIllumImage = imageOf(material.SelfIllumTexture);
   }
   uint64_t budget = Options.ImageBudget;
   TMapSource source(Options, ModelFolder, MapSizeLimit(Options.ImageBudget));

@@ -295,14 +295,16 @@ TEST(SceneGltf, EveryMeshIsPlacedWhereTheLibraryPlacesIt) {
   RecordProperty("real_files_with_a_keyframer", checked);
 }
 
-// Three materials: a texture map with an opacity map (red clear at the left,
-// green opaque at the right), an opacity map alone (grey: half clear), and a
-// self-illuminated colour without maps; one quad each.
+// Four materials: a texture map with an opacity map (red clear at the left,
+// green opaque at the right), an opacity map alone (grey: half clear), a
+// self-illuminated colour without maps, and a texture map with a (blue)
+// self-illumination map; one quad each.
 struct TOpacityFixture {
   Bytes File;
   Bytes Colours = exportfixtures::Bmp(2, 1, {255, 0, 0, 0, 255, 0});
   Bytes LeftClear = exportfixtures::Bmp(2, 1, {0, 0, 0, 255, 255, 255});
   Bytes Grey = exportfixtures::Bmp(1, 1, {128, 128, 128});
+  Bytes Blue = exportfixtures::Bmp(1, 1, {0, 0, 255});
   std::vector<v3ds_map_entry> Maps;
   TOpacityFixture() {
     using namespace exportfixtures;
@@ -310,10 +312,13 @@ struct TOpacityFixture {
     File = Model3ds({Material("SEEN", {Diffuse(200, 200, 200), Map({MapFile("colours.bmp")}), opacity}),
                      Material("CUTOUT", {Diffuse(10, 20, 30), Chunk(0xA210, {MapFile("grey.bmp")})}),
                      Material("GLOW", {Diffuse(200, 100, 0), Chunk(0xA084, {PercentInt(50)})}),
-                     Quad("A", 0, "SEEN"), Quad("B", 1, "CUTOUT"), Quad("C", 2, "GLOW")});
+                     Material("LAMP", {Diffuse(10, 10, 10), Chunk(0xA084, {PercentInt(20)}), Map({MapFile("colours.bmp")}),
+                                       Chunk(0xA33D, {PercentInt(100), MapFile("blue.bmp")})}),
+                     Quad("A", 0, "SEEN"), Quad("B", 1, "CUTOUT"), Quad("C", 2, "GLOW"), Quad("D", 3, "LAMP")});
     Maps = {{"colours.bmp", Colours.data(), Colours.size()},
             {"left.bmp", LeftClear.data(), LeftClear.size()},
-            {"grey.bmp", Grey.data(), Grey.size()}};
+            {"grey.bmp", Grey.data(), Grey.size()},
+            {"blue.bmp", Blue.data(), Blue.size()}};
   }
   v3ds_scene* Load() const {
     v3ds_options options;
@@ -354,11 +359,11 @@ std::vector<uint8_t> PictureOf(const std::vector<uint8_t>& Glb, const json& Docu
   return pixels;
 }
 
-TEST(SceneGltf, AnOpacityMapIsTheBaseColoursAlphaAndSelfIlluminationTheEmissiveColour) {
+TEST(SceneGltf, AnOpacityMapIsTheBaseColoursAlphaAndSelfIlluminationTheEmissiveColourOrTexture) {
   const TOpacityFixture fixture;
   v3ds_scene* scene = fixture.Load();
   ASSERT_NE(scene, nullptr);
-  ASSERT_EQ(scene->material_count, 3u);
+  ASSERT_EQ(scene->material_count, 4u);
   const v3ds_material_extras* extras = scene->material_extras;
   ASSERT_NE(extras, nullptr);
   EXPECT_STREQ(extras[0].opacity_texture, "left.bmp");
@@ -367,11 +372,17 @@ TEST(SceneGltf, AnOpacityMapIsTheBaseColoursAlphaAndSelfIlluminationTheEmissiveC
   EXPECT_EQ(extras[2].opacity_image, -1);
   EXPECT_TRUE(extras[2].has_self_illum);
   EXPECT_FLOAT_EQ(extras[2].self_illum, 50.0f);
+  ASSERT_NE(scene->self_illum_maps, nullptr);
+  EXPECT_EQ(scene->self_illum_maps[2].texture, nullptr);
+  EXPECT_EQ(scene->self_illum_maps[2].image, -1);
+  EXPECT_STREQ(scene->self_illum_maps[3].texture, "blue.bmp");
+  ASSERT_GE(scene->self_illum_maps[3].image, 0);
+  EXPECT_STREQ(scene->images[scene->self_illum_maps[3].image].name, "blue.bmp");
   const std::vector<uint8_t> glb = Glb(*scene);
   v3ds_scene_free(scene);
   const json document = JsonOf(glb);
   const json& materials = document["materials"];
-  ASSERT_EQ(materials.size(), 3u);
+  ASSERT_EQ(materials.size(), 4u);
 
   // Colours from the texture map, alpha from the opacity map.
   EXPECT_EQ(materials[0]["alphaMode"], "BLEND");
@@ -390,6 +401,11 @@ TEST(SceneGltf, AnOpacityMapIsTheBaseColoursAlphaAndSelfIlluminationTheEmissiveC
   EXPECT_NEAR(emissive[1].get<double>(), 100 / 255.0 * 0.5, 1e-6);
   EXPECT_EQ(emissive[2].get<double>(), 0.0);
   EXPECT_FALSE(materials[0].contains("emissiveFactor"));
+  // A self-illumination map: the emissive texture at full strength, beside
+  // the colour map.
+  EXPECT_EQ(materials[3]["emissiveFactor"], json({1.0, 1.0, 1.0}));
+  EXPECT_EQ(PictureOf(glb, document, materials[3]["emissiveTexture"]["index"]), (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_NE(materials[3]["emissiveTexture"]["index"], materials[3]["pbrMetallicRoughness"]["baseColorTexture"]["index"]);
 }
 
 // The validator's verdict on the documents of the fixture and of the real

@@ -95,6 +95,13 @@ typedef struct v3ds_material_extras {
   float self_illum;            /* percent, 0..100: how much of its diffuse colour the material emits */
 } v3ds_material_extras;
 
+/* A map of a material: its name, its picture and its parameters. */
+typedef struct v3ds_map_ref {
+  const char* texture;    /* the map's name inside the file, NULL without one */
+  int32_t image;          /* index into scene->images, -1 when none */
+  v3ds_map_transform map; /* its parameters as stored */
+} v3ds_map_ref;
+
 typedef struct v3ds_batch {
   int32_t material;     /* index into scene->materials, -1 for the default material */
   uint32_t first_index; /* range in the object's indices, three per triangle */
@@ -193,6 +200,9 @@ typedef struct v3ds_scene {
   float background[3];
   float master_scale;
   const v3ds_material_extras* material_extras; /* material_count entries, as materials */
+  /* material_count entries, as materials: each one's self-illumination map
+     (the picture of the light the material gives off itself). */
+  const v3ds_map_ref* self_illum_maps;
   /* Fields may be added after these in later versions; the library allocates
      every scene, so code built against this header keeps working. */
 } v3ds_scene;

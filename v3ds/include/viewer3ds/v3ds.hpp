@@ -74,6 +74,10 @@ struct TMaterial {
   TMapTransform OpacityMap;    // its parameters as stored
   bool HasSelfIllum = false;
   float SelfIllum = 0;  // percent, 0..100: how much of its diffuse colour the material emits
+  // The self-illumination map: the picture of the light it gives off itself.
+  std::string SelfIllumTexture;  // its name inside the file; empty without one
+  int32_t SelfIllumImage = -1;   // index into TScene::Images, -1 when none
+  TMapTransform SelfIllumMap;    // its parameters as stored
 };
 
 struct TBatch {
