@@ -246,6 +246,24 @@ v3ds_result Run(const v3ds_options* Options, v3ds_scene** Out, TLoad&& Load) noe
   }
 }
 
+// Placements into the caller's array: at most Capacity written, all counted.
+template <typename TPlace>
+size_t WritePlacements(const v3ds_scene* Scene, v3ds_placement* Out, size_t Capacity, TPlace&& Place) {
+  const TSceneData* data = DataOf(Scene);
+  if (data == nullptr) return 0;
+  try {
+    const std::vector<v3ds::TPlacement> placements = Place(data->Scene);
+    for (size_t i = 0; i < placements.size() && i < Capacity && Out != nullptr; ++i) {
+      Out[i].object = placements[i].Object;
+      Out[i].node = placements[i].Node;
+      Copy(placements[i].Matrix, Out[i].matrix);
+    }
+    return placements.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -323,35 +341,11 @@ v3ds_result v3ds_scene_node_offsets(const v3ds_scene* scene, float* matrices) {
 }
 
 size_t v3ds_scene_placements(const v3ds_scene* scene, float frame, v3ds_placement* out, size_t capacity) {
-  const TSceneData* data = DataOf(scene);
-  if (data == nullptr) return 0;
-  try {
-    const std::vector<v3ds::TPlacement> placements = v3ds::PlacementsAt(data->Scene, frame);
-    for (size_t i = 0; i < placements.size() && i < capacity && out != nullptr; ++i) {
-      out[i].object = placements[i].Object;
-      out[i].node = placements[i].Node;
-      Copy(placements[i].Matrix, out[i].matrix);
-    }
-    return placements.size();
-  } catch (...) {
-    return 0;
-  }
+  return WritePlacements(scene, out, capacity, [frame](const v3ds::TScene& Scene) { return v3ds::PlacementsAt(Scene, frame); });
 }
 
 size_t v3ds_scene_placements_shown(const v3ds_scene* scene, v3ds_placement* out, size_t capacity) {
-  const TSceneData* data = DataOf(scene);
-  if (data == nullptr) return 0;
-  try {
-    const std::vector<v3ds::TPlacement> placements = v3ds::PlacementsShown(data->Scene);
-    for (size_t i = 0; i < placements.size() && i < capacity && out != nullptr; ++i) {
-      out[i].object = placements[i].Object;
-      out[i].node = placements[i].Node;
-      Copy(placements[i].Matrix, out[i].matrix);
-    }
-    return placements.size();
-  } catch (...) {
-    return 0;
-  }
+  return WritePlacements(scene, out, capacity, [](const v3ds::TScene& Scene) { return v3ds::PlacementsShown(Scene); });
 }
 
 size_t v3ds_scene_cameras_at(const v3ds_scene* scene, float frame, v3ds_camera* out, size_t capacity) {
