@@ -5,7 +5,7 @@
 // - frames per second while playing an animation of the same model (each of
 //   its 30 objects moved and turned by its node over 100 frames), the pose
 //   and placements worked out every frame as the explorer does, against
-//   drawing it still at one pose;
+//   drawing the same frames still, their placements worked out beforehand;
 // - thumbnails per second over 100 copies of the sample model, render3ds
 //   --jobs 2 against --jobs 1.
 // usage: bench_explorer INPUTS_FOLDER SAMPLE_FOLDER RENDER3DS
@@ -147,22 +147,26 @@ int Playing(const std::string& Inputs) {
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   const TAuthoredScene scene = TAuthoredScene::Build(model);
-  const std::vector<TAuthoredScene::TPlacement> still = ScenePlacementsAt(library, 25.0f);
-  TOrbitView view = FrameModel(model, PlacementsForFraming(still), kWidth, kHeight);
-  double frame = 0;
+  // Still, the explorer shows one frame; to draw the same pictures as the
+  // player, the still side goes through the same frames with each frame's
+  // placements worked out beforehand.
+  std::vector<std::vector<TAuthoredScene::TPlacement>> stills;
+  for (int f = 0; f < 100; ++f) stills.push_back(ScenePlacementsAt(library, static_cast<float>(f)));
+  TOrbitView view = FrameModel(model, PlacementsForFraming(stills[25]), kWidth, kHeight);
   double cpu = 0;  // CPU seconds of the last call
-  const auto drawFrames = [&](int Frames, bool Play) {
+  // Frames First, First + 1, ... (looping over the 100), posed as they are drawn
+  // when Play, else from the placements worked out before.
+  const auto drawFrames = [&](int First, int Frames, bool Play) {
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuSeconds();
     for (int i = 0; i < Frames; ++i) {
+      const int frame = (First + i) % 100;
       ApplyOrbitView(view, kWidth, kHeight);
       ClearView();
       if (Play) {
-        // A thirtieth of a second on, looping over the 100 frames.
-        frame = std::fmod(frame + 1.0, 100.0);
         scene.Draw(ScenePlacementsAt(library, static_cast<float>(frame)));
       } else {
-        scene.Draw(still);
+        scene.Draw(stills[static_cast<size_t>(frame)]);
       }
       glFinish();
     }
@@ -176,17 +180,17 @@ int Playing(const std::string& Inputs) {
     double p = 0, s = 0, pCpu = 0, sCpu = 0;
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == playFirst) {
-        p = drawFrames(4, true);
+        p = drawFrames(turn * 20, 8, true);
         pCpu = cpu;
       } else {
-        s = drawFrames(4, false);
+        s = drawFrames(turn * 20, 8, false);
         sCpu = cpu;
       }
     }
     playing.push_back(p);
     standing.push_back(s);
     ratios.push_back(p / s);
-    cpuRatios.push_back(sCpu / pCpu);  // frames per CPU second: the same 4 frames
+    cpuRatios.push_back(sCpu / pCpu);  // frames per CPU second: the same frames
   }
   std::remove(path.c_str());
   std::printf("| playing model30.3ds's animation, frames per second | playing %.2f | still %.2f | %.2fx (CPU %.2fx) |\n",
