@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <memory>
 #include <vector>
 
 #include "Batch.h"
@@ -29,20 +30,18 @@ bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, int Ch
   const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
   // Made in memory first, then written whole under a temporary name and
   // renamed: a process killed while writing leaves no broken picture, and two
-  // writers of one name never mix their bytes.
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, Pixels, stride, nullptr) == 0) {
+  // writers of one name never mix their bytes. The buffer takes libpng's
+  // bound for the compressed size, so the picture is encoded once (asking
+  // for the exact size first would encode it twice); pages of it that the
+  // encoder never reaches are never touched.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const std::unique_ptr<uint8_t[]> encoded(new uint8_t[size]);
+  if (png_image_write_to_memory(&image, encoded.get(), &size, 0, Pixels, stride, nullptr) == 0) {
     Error = image.message;
     png_image_free(&image);
     return false;
   }
-  std::vector<uint8_t> encoded(size);
-  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, Pixels, stride, nullptr) == 0) {
-    Error = image.message;
-    png_image_free(&image);
-    return false;
-  }
-  return batch::WriteFileWhole(Path, encoded.data(), size, Error);
+  return batch::WriteFileWhole(Path, encoded.get(), size, Error);
 }
 
 namespace {
