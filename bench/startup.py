@@ -6,10 +6,12 @@ before and after.
 
 Usage: startup.py [--turns N] NAME 'COMMAND A' 'COMMAND B' [NAME 'A' 'B' ...]
 
-Each command runs through the shell with its output thrown away; a command
-that fails makes its row say so.
+Each command is split as the shell would split it and run without a shell
+(so no shell's start-up is counted), its output thrown away; a command that
+fails makes its row say so.
 """
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -18,7 +20,7 @@ import time
 
 def run(command):
     start = time.monotonic()
-    process = subprocess.Popen(command, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     wall = (time.monotonic() - start) * 1e3
     process.returncode = os.waitstatus_to_exitcode(status)
