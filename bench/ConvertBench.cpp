@@ -9,8 +9,9 @@
 // wall clock and by CPU time (the process's, helper threads included; the
 // children's for the programs).
 //
-// Usage: bench_convert INPUTS CONVERT3DS [TURNS]; INPUTS is v3ds_bench's
-// input folder (written when missing).
+// Usage: bench_convert INPUTS CONVERT3DS [TURNS [in-memory]]; INPUTS is
+// v3ds_bench's input folder (written when missing); with "in-memory" the
+// processes are not run (Assimp takes minutes on the 30-object file).
 #include <benchmark/benchmark.h>
 #include <malloc.h>    // Required for: mallopt()
 #include <sys/resource.h>  // Required for: getrusage()
@@ -90,13 +91,14 @@ size_t FileSize(const std::string& Path) { return bench::ReadWholeFile(Path).siz
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_convert INPUTS CONVERT3DS [TURNS]\n");
+    std::fprintf(stderr, "usage: bench_convert INPUTS CONVERT3DS [TURNS [in-memory]]\n");
     return 2;
   }
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::string inputs = argv[1], convert3ds = argv[2];
   const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  const bool processes = !(argc > 4 && std::string(argv[4]) == "in-memory");
   if (!bench::MakeInputs(inputs)) {
     std::fprintf(stderr, "cannot write the inputs to %s\n", inputs.c_str());
     return 1;
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
   // As processes writing files: convert3ds and Assimp's exporter.
   const std::string ours = inputs + "/model30-convert3ds.glb", theirs = inputs + "/model30-assimp.glb";
   std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu, processRatios, processCpuRatios;
-  for (int turn = 0; turn < 5; ++turn) {
+  for (int turn = 0; processes && turn < 5; ++turn) {
     const TTime a = RunMs("'" + convert3ds + "' '" + model + "' -o '" + ours + "' 2>/dev/null");
     const TTime b = RunMs("assimp export '" + model + "' '" + theirs + "' >/dev/null 2>&1");
     oursMs.push_back(a.Wall);
@@ -172,10 +174,10 @@ int main(int argc, char** argv) {
     processRatios.push_back(b.Wall / a.Wall);
     processCpuRatios.push_back(b.Cpu / a.Cpu);
   }
-  const bool haveAssimp = *std::min_element(theirsMs.begin(), theirsMs.end()) >= 0;
+  const bool haveAssimp = processes && *std::min_element(theirsMs.begin(), theirsMs.end()) >= 0;
 
-  std::printf("%d turns in memory, 5 as processes, sides alternating; medians, and the median of the turns' ratios.\n",
-              turns);
+  std::printf("%d turns in memory%s, sides alternating; medians, and the median of the turns' ratios.\n", turns,
+              processes ? ", 5 as processes" : "");
   std::printf("Before: %s; after: %s\n\n", loadBefore.c_str(), bench::LoadAverageText().c_str());
   std::printf("| %-46s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", "what", "measured", "against", "ratio, wall",
               "ratio, CPU", "target");
@@ -202,7 +204,9 @@ int main(int argc, char** argv) {
   std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(glbBytes) / 1048576.0);
   row("  its .glb", measured, "", "", "");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(oursMs));
-  if (haveAssimp) {
+  if (!processes) {
+    row("convert3ds process to .glb, model30.3ds", "not run", "", "", "");
+  } else if (haveAssimp) {
     std::snprintf(against, sizeof against, "assimp export %.1f ms", Median(theirsMs));
     row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " slower"),
         "");
