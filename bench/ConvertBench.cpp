@@ -109,9 +109,10 @@ int main(int argc, char** argv) {
   // In this process, in turns: the conversion to .glb bytes (load, authored
   // scene, document) and the viewer's own load with normals.
   std::vector<double> convert, load, ratios, cpuRatios, sceneMs, documentMs, sceneRatios, sceneCpuRatios;
+  std::vector<double> fromFile, fileRatios, fileCpuRatios;
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
-    TTime c, l;
+    TTime c, l, f;
     const auto converting = [&] {
       c = TimeMs([&] {
         TConversion conversion;
@@ -119,6 +120,19 @@ int main(int argc, char** argv) {
         if (!ConvertModel(model, {true, "model30"}, conversion, error)) std::fprintf(stderr, "%s\n", error.c_str());
         const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
         glbBytes = files.empty() ? 0 : files[0].Bytes.size();
+        benchmark::DoNotOptimize(files.data());
+      });
+    };
+    // The same from the file, as convert3ds loads it (the library reading the
+    // disk itself rather than bytes handed to it).
+    const auto convertingFile = [&] {
+      f = TimeMs([&] {
+        TConversion conversion;
+        std::string error;
+        if (!ConvertModelFile(model, {}, {true, "model30"}, conversion, error)) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+        }
+        const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
         benchmark::DoNotOptimize(files.data());
       });
     };
@@ -131,9 +145,11 @@ int main(int argc, char** argv) {
     };
     if (turn % 2 == 0) {
       converting();
+      convertingFile();
       loading();
     } else {
       loading();
+      convertingFile();
       converting();
     }
     // The conversion's steps on their own: the authored scene, the document.
@@ -158,6 +174,9 @@ int main(int argc, char** argv) {
     convert.push_back(c.Wall);
     load.push_back(l.Wall);
     ratios.push_back(c.Wall / l.Wall);
+    fromFile.push_back(f.Wall);
+    fileRatios.push_back(f.Wall / l.Wall);
+    fileCpuRatios.push_back(f.Cpu / l.Cpu);
     cpuRatios.push_back(c.Cpu / l.Cpu);
     sceneRatios.push_back(sc.Wall / l.Wall);
     sceneCpuRatios.push_back(sc.Cpu / l.Cpu);
@@ -196,6 +215,9 @@ int main(int argc, char** argv) {
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(convert));
   std::snprintf(against, sizeof against, "LoadFromFile+normals %.1f ms", Median(load));
   row("glTF conversion in memory, model30.3ds", measured, against, Ratio(ratios, cpuRatios), "<= 1.5x");
+  std::snprintf(measured, sizeof measured, "%.1f ms", Median(fromFile));
+  row("  the same from the file (convert3ds's load)", measured, "LoadFromFile+normals", Ratio(fileRatios, fileCpuRatios),
+      "<= 1.5x");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(sceneMs));
   row("  of which TAuthoredScene::Build", measured, "LoadFromFile+normals", Ratio(sceneRatios, sceneCpuRatios),
       "<= 1x");
