@@ -9,8 +9,9 @@
 // wall clock and by CPU time (the process's, helper threads included; the
 // children's for the programs).
 //
-// Usage: bench_convert INPUTS CONVERT3DS [TURNS]; INPUTS is v3ds_bench's
-// input folder (written when missing).
+// Usage: bench_convert INPUTS CONVERT3DS [TURNS [in-memory]]; INPUTS is
+// v3ds_bench's input folder (written when missing); with "in-memory" the
+// processes are not run (Assimp takes minutes on the 30-object file).
 #include <benchmark/benchmark.h>
 #include <malloc.h>    // Required for: mallopt()
 #include <sys/resource.h>  // Required for: getrusage()
@@ -90,13 +91,14 @@ size_t FileSize(const std::string& Path) { return bench::ReadWholeFile(Path).siz
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_convert INPUTS CONVERT3DS [TURNS]\n");
+    std::fprintf(stderr, "usage: bench_convert INPUTS CONVERT3DS [TURNS [in-memory]]\n");
     return 2;
   }
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::string inputs = argv[1], convert3ds = argv[2];
   const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  const bool processes = !(argc > 4 && std::string(argv[4]) == "in-memory");
   if (!bench::MakeInputs(inputs)) {
     std::fprintf(stderr, "cannot write the inputs to %s\n", inputs.c_str());
     return 1;
@@ -107,9 +109,10 @@ int main(int argc, char** argv) {
   // In this process, in turns: the conversion to .glb bytes (load, authored
   // scene, document) and the viewer's own load with normals.
   std::vector<double> convert, load, ratios, cpuRatios, sceneMs, documentMs, sceneRatios, sceneCpuRatios;
+  std::vector<double> fromFile, fileRatios, fileCpuRatios;
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
-    TTime c, l;
+    TTime c, l, f;
     const auto converting = [&] {
       c = TimeMs([&] {
         TConversion conversion;
@@ -117,6 +120,19 @@ int main(int argc, char** argv) {
         if (!ConvertModel(model, {true, "model30"}, conversion, error)) std::fprintf(stderr, "%s\n", error.c_str());
         const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
         glbBytes = files.empty() ? 0 : files[0].Bytes.size();
+        benchmark::DoNotOptimize(files.data());
+      });
+    };
+    // The same from the file, as convert3ds loads it (the library reading the
+    // disk itself rather than bytes handed to it).
+    const auto convertingFile = [&] {
+      f = TimeMs([&] {
+        TConversion conversion;
+        std::string error;
+        if (!ConvertModelFile(model, {}, {true, "model30"}, conversion, error)) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+        }
+        const std::vector<TGltfFile> files = GltfFiles(conversion.Document);
         benchmark::DoNotOptimize(files.data());
       });
     };
@@ -129,9 +145,11 @@ int main(int argc, char** argv) {
     };
     if (turn % 2 == 0) {
       converting();
+      convertingFile();
       loading();
     } else {
       loading();
+      convertingFile();
       converting();
     }
     // The conversion's steps on their own: the authored scene, the document.
@@ -156,6 +174,9 @@ int main(int argc, char** argv) {
     convert.push_back(c.Wall);
     load.push_back(l.Wall);
     ratios.push_back(c.Wall / l.Wall);
+    fromFile.push_back(f.Wall);
+    fileRatios.push_back(f.Wall / l.Wall);
+    fileCpuRatios.push_back(f.Cpu / l.Cpu);
     cpuRatios.push_back(c.Cpu / l.Cpu);
     sceneRatios.push_back(sc.Wall / l.Wall);
     sceneCpuRatios.push_back(sc.Cpu / l.Cpu);
@@ -164,7 +185,7 @@ int main(int argc, char** argv) {
   // As processes writing files: convert3ds and Assimp's exporter.
   const std::string ours = inputs + "/model30-convert3ds.glb", theirs = inputs + "/model30-assimp.glb";
   std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu, processRatios, processCpuRatios;
-  for (int turn = 0; turn < 5; ++turn) {
+  for (int turn = 0; processes && turn < 5; ++turn) {
     const TTime a = RunMs("'" + convert3ds + "' '" + model + "' -o '" + ours + "' 2>/dev/null");
     const TTime b = RunMs("assimp export '" + model + "' '" + theirs + "' >/dev/null 2>&1");
     oursMs.push_back(a.Wall);
@@ -172,10 +193,10 @@ int main(int argc, char** argv) {
     processRatios.push_back(b.Wall / a.Wall);
     processCpuRatios.push_back(b.Cpu / a.Cpu);
   }
-  const bool haveAssimp = *std::min_element(theirsMs.begin(), theirsMs.end()) >= 0;
+  const bool haveAssimp = processes && *std::min_element(theirsMs.begin(), theirsMs.end()) >= 0;
 
-  std::printf("%d turns in memory, 5 as processes, sides alternating; medians, and the median of the turns' ratios.\n",
-              turns);
+  std::printf("%d turns in memory%s, sides alternating; medians, and the median of the turns' ratios.\n", turns,
+              processes ? ", 5 as processes" : "");
   std::printf("Before: %s; after: %s\n\n", loadBefore.c_str(), bench::LoadAverageText().c_str());
   std::printf("| %-46s | %-18s | %-34s | %-12s | %-12s | %-8s |\n", "what", "measured", "against", "ratio, wall",
               "ratio, CPU", "target");
@@ -194,6 +215,9 @@ int main(int argc, char** argv) {
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(convert));
   std::snprintf(against, sizeof against, "LoadFromFile+normals %.1f ms", Median(load));
   row("glTF conversion in memory, model30.3ds", measured, against, Ratio(ratios, cpuRatios), "<= 1.5x");
+  std::snprintf(measured, sizeof measured, "%.1f ms", Median(fromFile));
+  row("  the same from the file (convert3ds's load)", measured, "LoadFromFile+normals", Ratio(fileRatios, fileCpuRatios),
+      "<= 1.5x");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(sceneMs));
   row("  of which TAuthoredScene::Build", measured, "LoadFromFile+normals", Ratio(sceneRatios, sceneCpuRatios),
       "<= 1x");
@@ -202,7 +226,9 @@ int main(int argc, char** argv) {
   std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(glbBytes) / 1048576.0);
   row("  its .glb", measured, "", "", "");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(oursMs));
-  if (haveAssimp) {
+  if (!processes) {
+    row("convert3ds process to .glb, model30.3ds", "not run", "", "", "");
+  } else if (haveAssimp) {
     std::snprintf(against, sizeof against, "assimp export %.1f ms", Median(theirsMs));
     row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " slower"),
         "");

@@ -15,13 +15,13 @@ include(CMakePackageConfigHelpers)
 set(V3DS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/viewer3ds)
 set(V3DS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Viewer3ds)
 set(V3DS_STATIC_LIBRARIES math platform_core platform_display textures_core textures_jpeg textures_gl textures_glhost model_core
-    model scene_core scene gl mapsearch)
+    model scene_core scene gl_view gl mapsearch)
 set(V3DS_INTERFACE_LIBRARIES platform textures)
 
 # The headers a program of its own includes; the others stay inside.
 set(V3DS_HEADERS_math math/Vectors.h)
 set(V3DS_HEADERS_platform_core platform/FileAccess.h platform/FloatControl.h platform/MessageBox.h platform/Resources.h)
-set(V3DS_HEADERS_gl gl/UglContext.h)
+set(V3DS_HEADERS_gl_view gl/UglContext.h)
 set(V3DS_HEADERS_textures_core textures/TextureHost.h)
 set(V3DS_HEADERS_textures_gl textures/Textures.h)
 set(V3DS_HEADERS_model_core model/Chunk.h model/ChunkIds.h model/ChunkObserver.h model/Material.h model/Model.h model/Object3D.h

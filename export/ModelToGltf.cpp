@@ -111,11 +111,16 @@ bool ConvertModelFile(const std::string& File, const TConversionOptions& Options
 
 bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConversion& Result, std::string& Error) {
   Result = TConversion{};
-  std::vector<uint8_t> model;
-  if (!ReadWhole(FileName, model)) {
+  // The model's bytes go straight from the file into a buffer that is not
+  // zero-filled first (a pass over every page of a large file for nothing).
+  TFile file = TFile::Open(FileName);
+  const int64_t size = file.IsOpen() ? file.Size() : -1;
+  std::unique_ptr<uint8_t[]> model(size > 0 ? new uint8_t[static_cast<size_t>(size)] : nullptr);
+  if (size < 0 || (size > 0 && file.Read(model.get(), size) != size)) {
     Error = "cannot open " + FileName;
     return false;
   }
+  file.Close();
   std::list<std::vector<uint8_t>> maps;
   v3ds_options options;
   v3ds_options_init(&options);
@@ -123,8 +128,8 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
   options.read_map_user = &maps;
   options.name = FileName.c_str();
   v3ds_scene* loaded = nullptr;
-  const v3ds_result result = v3ds_load_memory(model.data(), model.size(), &options, &loaded);
-  model = {};
+  const v3ds_result result = v3ds_load_memory(model.get(), static_cast<size_t>(size), &options, &loaded);
+  model.reset();
   const TScenePointer scene(loaded);
   if (!scene && result == v3ds_result_success) {
     Error = FileName + ": " + v3ds_result_text(v3ds_result_out_of_memory);

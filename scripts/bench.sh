@@ -31,6 +31,24 @@ bash scripts/install-deps.sh assimp-utils
 cmake --build "$build" -j"$(nproc)" --target bench_convert convert3ds
 "$build/bench/bench_convert" "$build/bench/inputs" "$build/tools/convert3ds/convert3ds"
 
+# Fresh processes on the sample, where start-up is most of the time: the
+# shared libraries each program loads, then convert3ds against Assimp's
+# exporter and the programs' start alone, in alternated turns (medians of
+# wall and CPU time, the load average beside them).
+cmake --build "$build" -j"$(nproc)" --target render3ds sample
+for program in convert3ds render3ds; do
+  echo "$program loads $(ldd "$build/tools/$program/$program" | wc -l) shared libraries (ldd)"
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+sample="$build/sample/corvane.3ds"
+python3 bench/startup.py --turns 15 \
+  "convert3ds sample.3ds vs assimp export" "$build/tools/convert3ds/convert3ds $sample -o $out/a.glb" \
+  "assimp export $sample $out/b.glb" \
+  "convert3ds --help vs assimp version" "$build/tools/convert3ds/convert3ds --help" "assimp version" \
+  "render3ds --fit sample vs render3ds --help" "$build/tools/render3ds/render3ds $sample --fit -o $out/a.png" \
+  "$build/tools/render3ds/render3ds --help"
+
 # The headless library: v3ds::LoadFile against LoadFromFile + the scene
 # build, and two loads on two threads against one after the other.
 cmake --build "$build" -j"$(nproc)" --target bench_headless

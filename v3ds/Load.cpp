@@ -2,6 +2,7 @@
 // thread, the authored scene built from it and copied into plain values, then
 // the maps found and decoded once each.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <unordered_map>
@@ -156,6 +157,47 @@ void ReadMaps(const TOptions& Options, const std::string* ModelFolder, TScene& S
 
 // The walk, the scene and the maps, with the model opened as Name through
 // Files. ModelFolder is null for loads from memory.
+// The caller's bytes as the one file "model.3ds", read in place: the load
+// runs while the caller holds them, and a copy of a large model would cost
+// as much as a good part of its load.
+class TBytesView : public TFileSystem {
+ public:
+  TBytesView(const uint8_t* From, size_t Count) : Data(From), Size(static_cast<int64_t>(Count)) {}
+  std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
+    return Name == kName ? std::make_unique<TReader>(Data, Size) : nullptr;
+  }
+  bool Exists(const std::string& Name) override { return Name == kName; }
+
+  static constexpr const char* kName = "model.3ds";
+
+ private:
+  class TReader : public TFileBackend {
+   public:
+    TReader(const uint8_t* From, int64_t Count) : Data(From), Bytes(Count) {}
+    int64_t Read(void* Destination, int64_t Count) override {
+      if (Count <= 0 || Pos >= Bytes) return 0;
+      const int64_t n = std::min(Count, Bytes - Pos);
+      std::memcpy(Destination, Data + Pos, static_cast<size_t>(n));
+      Pos += n;
+      return n;
+    }
+    bool Seek(int64_t Position) override {
+      if (Position < 0) return false;
+      Pos = Position;
+      return true;
+    }
+    int64_t Size() override { return Bytes; }
+
+   private:
+    const uint8_t* Data;
+    int64_t Bytes;
+    int64_t Pos = 0;
+  };
+
+  const uint8_t* Data;
+  int64_t Size;
+};
+
 TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::string& Subject,
                     const std::string* ModelFolder, const TOptions& Options, TScene& Scene) {
   {
@@ -247,10 +289,8 @@ TResult LoadMemory(const void* Data, size_t Size, const TOptions& Options, TScen
           subject);
       return TResult::TooLarge;
     }
-    TMemoryFileSystem memory;
-    const auto* bytes = static_cast<const uint8_t*>(Data);
-    memory.Add("model.3ds", std::vector<uint8_t>(bytes, bytes + Size));
-    return LoadThrough(memory, "model.3ds", subject, nullptr, Options, Scene);
+    TBytesView memory(static_cast<const uint8_t*>(Data), Size);
+    return LoadThrough(memory, TBytesView::kName, subject, nullptr, Options, Scene);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <memory>
 #include <vector>
 
 #include "Batch.h"
@@ -24,25 +25,28 @@ bool WritePngFromBottomUp(const std::string& Path, int Width, int Height, int Ch
   image.width = static_cast<png_uint_32>(Width);
   image.height = static_cast<png_uint_32>(Height);
   image.format = Channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  // Pictures and thumbnails are made while someone waits: libpng's fast
+  // setting (no row filters, a low zlib level) encodes the viewer's frame
+  // about four times as fast as its default, for a file about a third larger.
+  // The pixels are the same.
+  image.flags = PNG_IMAGE_FLAG_FAST;
   // A negative stride tells libpng that the bottom row comes first in the
   // buffer: it writes the rows top-down, which flips OpenGL's order.
   const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
   // Made in memory first, then written whole under a temporary name and
   // renamed: a process killed while writing leaves no broken picture, and two
-  // writers of one name never mix their bytes.
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, Pixels, stride, nullptr) == 0) {
+  // writers of one name never mix their bytes. The buffer takes libpng's
+  // bound for the compressed size, so the picture is encoded once (asking
+  // for the exact size first would encode it twice); pages of it that the
+  // encoder never reaches are never touched.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const std::unique_ptr<uint8_t[]> encoded(new uint8_t[size]);
+  if (png_image_write_to_memory(&image, encoded.get(), &size, 0, Pixels, stride, nullptr) == 0) {
     Error = image.message;
     png_image_free(&image);
     return false;
   }
-  std::vector<uint8_t> encoded(size);
-  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, Pixels, stride, nullptr) == 0) {
-    Error = image.message;
-    png_image_free(&image);
-    return false;
-  }
-  return batch::WriteFileWhole(Path, encoded.data(), size, Error);
+  return batch::WriteFileWhole(Path, encoded.get(), size, Error);
 }
 
 namespace {
