@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ struct TSceneObject {
 class TAuthoredScene {
  public:
   static TAuthoredScene Build(const T3DModel& Model);  // after LoadFromFile; empty model ok
+  // Fills object Index's drawing arrays (Positions, Normals, TexCoords,
+  // Indices, Batches) from a build of the same file made elsewhere, or
+  // returns false to have the object built here. Called once per object,
+  // possibly on several threads at once.
+  using TMadeObject = std::function<bool(size_t Index, TSceneObject& Object)>;
+  // The scene of Model with the drawing arrays Made gives: materials and
+  // sources from Model, no corner normals made twice. An object Made fills
+  // keeps FaceMaterial, Smoothing, SplitFrom and FacePlace empty, so only
+  // drawing reads it (not CornerNormal or SourceVertex).
+  static TAuthoredScene Build(const T3DModel& Model, const TMadeObject& Made);
   TSceneMaterial DefaultMaterial;                      // OpenGL's default: ambient .2, diffuse .8, opaque
   std::vector<TSceneMaterial> Materials;               // every material of the file, file order
   std::vector<TSceneObject> Objects;                   // the model's objects, same order
