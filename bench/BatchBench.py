@@ -51,9 +51,9 @@ def warm_worker():
 def convert_on(workers, paths, out):
     """One cluster at a time, its workers started and warmed before the timed
     call: the figure is the conversion, not the cluster's start."""
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+    with v3ds.batch.local_cluster(workers) as cluster:
         with Client(cluster) as client:
             client.run(warm_worker)
             report = v3ds.batch.convert(paths, out, client=client)
