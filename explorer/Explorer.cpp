@@ -182,6 +182,7 @@ bool TExplorer::Open(const std::string& AFile) {
   if (loaded) {
     // The library's load made the scene's drawing arrays already.
     Scene = std::make_unique<TAuthoredScene>(SceneFromLibrary(*FModel, *Library));
+    Scene->DropRepeatedFaces();
     for (const TSceneMaterial& material : Scene->Materials) SceneTextures.push_back(material.HasTexture);
   }
   SetTextures(Textures);

@@ -71,6 +71,12 @@ struct TSceneObject {
   std::vector<uint32_t> FacePlace;
   std::vector<TSceneBatch> Batches;  // opaque batches first, then transparent
   size_t OpaqueBatches = 0;          // how many of Batches are opaque
+  // For drawing only, made by TAuthoredScene::DropRepeatedFaces: the opaque
+  // batches' corners without the faces a later opaque face of the object
+  // repeats corner for corner, and one batch over them for each opaque batch.
+  // Empty when the object repeats no face.
+  std::vector<uint32_t> DrawnIndices;
+  std::vector<TSceneBatch> DrawnBatches;
 
   // The normal of corner K (0..2) of face F of Source; zero for a face not drawn.
   TVec3f CornerNormal(size_t F, size_t K) const;
@@ -102,6 +108,14 @@ class TAuthoredScene {
     std::array<float, 16> Matrix{};
   };
   void Draw(const std::vector<TPlacement>& Placements) const;
+  // Leaves out of the drawing every opaque face that a later opaque face of
+  // its object repeats with the same drawing vertices in the same order.
+  // Depth testing with less-or-equal, depth writes on and no blending, the
+  // later face covers every pixel of the earlier one with its own colour, so
+  // the picture stays the same; a file that stacks thousands of copies of a
+  // face no longer makes the rasteriser fill them all. Only for the programs
+  // that draw: the scene's own arrays are not changed.
+  void DropRepeatedFaces();
 
   TAuthoredScene();
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.

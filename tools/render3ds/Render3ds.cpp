@@ -313,8 +313,8 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3
     }
   }
   // The library's load made the scene's drawing arrays already.
-  const TAuthoredScene scene =
-      Options.Authored && Library != nullptr ? SceneFromLibrary(model, *Library) : TAuthoredScene{};
+  TAuthoredScene scene = Options.Authored && Library != nullptr ? SceneFromLibrary(model, *Library) : TAuthoredScene{};
+  scene.DropRepeatedFaces();
   const auto drawOver = [&](float Red, float Green, float Blue) {
     if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
     ClearView();
