@@ -1,7 +1,8 @@
 """v3ds.batch.convert of 200 files on a LocalCluster of two worker
 processes against one (one thread each), in alternating turns: files per
-second for each, the median of the turns' ratios, and the load average
-before and after. The files are the real files of assimp-testmodels and
+second for each, the CPU time a file took in the client's process (client
+and scheduler) and in the workers, the median of the turns' ratios, and the
+load average before and after. The files are the real files of assimp-testmodels and
 s3d-data that hold something to draw, copied under 200 names beside the
 maps of their folders. Run it on an otherwise idle machine: with the cores
 busy, a second worker has nothing to gain.
@@ -16,6 +17,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 import v3ds
 import v3ds.batch
@@ -48,19 +50,29 @@ def warm_worker():
     import v3ds.batch  # noqa: F401  (the module loaded before the clock starts)
 
 
+def process_seconds():
+    import time
+    return time.process_time()
+
+
 def convert_on(workers, paths, out):
     """One cluster at a time, its workers started and warmed before the timed
-    call: the figure is the conversion, not the cluster's start."""
-    from distributed import Client, LocalCluster
+    call: the figure is the conversion, not the cluster's start. Returns files
+    per second and the CPU time a file took in this process (client and
+    scheduler) and in the workers."""
+    from distributed import Client
 
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+    with v3ds.batch.local_cluster(workers) as cluster:
         with Client(cluster) as client:
             client.run(warm_worker)
+            before, here = client.run(process_seconds), time.process_time()
             report = v3ds.batch.convert(paths, out, client=client)
+            here, after = time.process_time() - here, client.run(process_seconds)
     if report.failed:
         raise SystemExit(str(report))
     shutil.rmtree(out)
-    return len(report.converted) / report.seconds
+    in_workers = sum(after[worker] - before[worker] for worker in before)
+    return len(report.converted) / report.seconds, here / len(paths), in_workers / len(paths)
 
 
 def bench_batch(turns=3):
@@ -68,14 +80,20 @@ def bench_batch(turns=3):
     with tempfile.TemporaryDirectory() as folder:
         paths = batch_inputs(folder)
         rates = {1: [], 2: []}
+        cpu = {1: [], 2: []}
         for turn in range(turns):
             for workers in ((1, 2) if turn % 2 == 0 else (2, 1)):
-                rates[workers].append(convert_on(workers, paths, os.path.join(folder, f"out-{workers}-{turn}")))
+                rate, here, in_workers = convert_on(workers, paths, os.path.join(folder, f"out-{workers}-{turn}"))
+                rates[workers].append(rate)
+                cpu[workers].append((here, in_workers))
         ratios = [two / one for one, two in zip(rates[1], rates[2])]
         print(f"v3ds.batch.convert of {len(paths)} files, {turns} turns each (median):")
-        print(f"  1 worker   {statistics.median(rates[1]):7.1f} files/s")
-        print(f"  2 workers  {statistics.median(rates[2]):7.1f} files/s   ratio {statistics.median(ratios):.2f}x "
-              f"(turns: {', '.join(f'{r:.2f}' for r in ratios)})")
+        for workers in (1, 2):
+            here = statistics.median(c[0] for c in cpu[workers]) * 1000
+            in_workers = statistics.median(c[1] for c in cpu[workers]) * 1000
+            print(f"  {workers} worker{'s' if workers > 1 else ' '}  {statistics.median(rates[workers]):7.1f} files/s   "
+                  f"CPU a file: {here:.2f} ms client and scheduler, {in_workers:.2f} ms workers")
+        print(f"  ratio {statistics.median(ratios):.2f}x (turns: {', '.join(f'{r:.2f}' for r in ratios)})")
     print(f"load average after: {load_average()}")
 
 

@@ -10,6 +10,7 @@
 
 #include "AuthoredScene.h"
 #include "FileView.h"
+#include "LibraryScene.h"
 #include "LibraryTextures.h"
 #include "MapSearch.h"
 #include "MessageBox.h"
@@ -179,7 +180,9 @@ bool TExplorer::Open(const std::string& AFile) {
   glEnable(GL_LIGHTING);
   SceneTextures.clear();
   if (loaded) {
-    Scene = std::make_unique<TAuthoredScene>(TAuthoredScene::Build(*FModel));
+    // The library's load made the scene's drawing arrays already.
+    Scene = std::make_unique<TAuthoredScene>(SceneFromLibrary(*FModel, *Library));
+    Scene->DropRepeatedFaces();
     for (const TSceneMaterial& material : Scene->Materials) SceneTextures.push_back(material.HasTexture);
   }
   SetTextures(Textures);

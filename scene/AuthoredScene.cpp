@@ -195,13 +195,27 @@ void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::stri
   if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);
 }
 
+// An object whose drawing arrays were made elsewhere: its source, and its
+// opaque batches, which come first.
+void TakeMadeObject(const TAuthoredScene& Scene, const T3DObject& Source, TSceneObject& Object) {
+  Object.Source = &Source;
+  Object.HasSmoothing = Source.HasSmoothing;
+  Object.OpaqueBatches = 0;
+  while (Object.OpaqueBatches < Object.Batches.size() &&
+         !Scene.IsTransparent(Object.Batches[Object.OpaqueBatches].Material)) {
+    ++Object.OpaqueBatches;
+  }
+}
+
 // Below this many faces in all, starting threads costs more than it saves.
 constexpr size_t kFacesForThreads = 100000;
 constexpr unsigned kMostThreads = 4;
 
 }  // namespace
 
-TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
+TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) { return Build(Model, TMadeObject()); }
+
+TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& Made) {
   TAuthoredScene scene;
   // Materials by name: the first of a name wins, as in the loader.
   std::unordered_map<std::string_view, int32_t> byName;
@@ -221,7 +235,13 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
   const auto work = [&] {
     try {
       for (size_t i = next++; i < objectCount; i = next++) {
-        BuildObject(scene, byName, *Model.Objects(static_cast<int32_t>(i)), scene.Objects[i]);
+        const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
+        if (Made && Made(i, scene.Objects[i])) {
+          TakeMadeObject(scene, source, scene.Objects[i]);
+        } else {
+          scene.Objects[i] = TSceneObject();
+          BuildObject(scene, byName, source, scene.Objects[i]);
+        }
       }
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failureLock);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ struct TSceneObject {
   std::vector<uint32_t> FacePlace;
   std::vector<TSceneBatch> Batches;  // opaque batches first, then transparent
   size_t OpaqueBatches = 0;          // how many of Batches are opaque
+  // For drawing only, made by TAuthoredScene::DropRepeatedFaces: the opaque
+  // batches' corners without the faces a later opaque face of the object
+  // repeats corner for corner, and one batch over them for each opaque batch.
+  // Empty when the object repeats no face.
+  std::vector<uint32_t> DrawnIndices;
+  std::vector<TSceneBatch> DrawnBatches;
 
   // The normal of corner K (0..2) of face F of Source; zero for a face not drawn.
   TVec3f CornerNormal(size_t F, size_t K) const;
@@ -83,6 +90,16 @@ struct TSceneObject {
 class TAuthoredScene {
  public:
   static TAuthoredScene Build(const T3DModel& Model);  // after LoadFromFile; empty model ok
+  // Fills object Index's drawing arrays (Positions, Normals, TexCoords,
+  // Indices, Batches) from a build of the same file made elsewhere, or
+  // returns false to have the object built here. Called once per object,
+  // possibly on several threads at once.
+  using TMadeObject = std::function<bool(size_t Index, TSceneObject& Object)>;
+  // The scene of Model with the drawing arrays Made gives: materials and
+  // sources from Model, no corner normals made twice. An object Made fills
+  // keeps FaceMaterial, Smoothing, SplitFrom and FacePlace empty, so only
+  // drawing reads it (not CornerNormal or SourceVertex).
+  static TAuthoredScene Build(const T3DModel& Model, const TMadeObject& Made);
   TSceneMaterial DefaultMaterial;                      // OpenGL's default: ambient .2, diffuse .8, opaque
   std::vector<TSceneMaterial> Materials;               // every material of the file, file order
   std::vector<TSceneObject> Objects;                   // the model's objects, same order
@@ -94,6 +111,14 @@ class TAuthoredScene {
     std::array<float, 16> Matrix{};
   };
   void Draw(const std::vector<TPlacement>& Placements) const;
+  // Leaves out of the drawing every opaque face that a later opaque face of
+  // its object repeats with the same drawing vertices in the same order.
+  // Depth testing with less-or-equal, depth writes on and no blending, the
+  // later face covers every pixel of the earlier one with its own colour, so
+  // the picture stays the same; a file that stacks thousands of copies of a
+  // face no longer makes the rasteriser fill them all. Only for the programs
+  // that draw: the scene's own arrays are not changed.
+  void DropRepeatedFaces();
 
   TAuthoredScene();
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.

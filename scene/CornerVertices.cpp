@@ -187,16 +187,68 @@ void TCornerVertices::PlaceBitsAround() {
   }
 }
 
+namespace {
+
+// The sets around one vertex by the bits of a key: a key is up to 16 chosen
+// bits of a mask, and a set sharing no bit with a mask has a key inside the
+// key of the mask's complement, so it is in one of the buckets of that key's
+// subsets.
+class TKeyBuckets {
+ public:
+  TKeyBuckets(const uint32_t* KeyBits, int KeyWidth, const std::vector<uint32_t>& Masks) : Width(KeyWidth) {
+    std::copy(KeyBits, KeyBits + Width, Bits);
+    const size_t count = Masks.size();
+    Start.assign((size_t{1} << Width) + 1, 0);
+    for (const uint32_t mask : Masks) ++Start[KeyOf(mask) + 1];
+    for (size_t k = 1; k < Start.size(); ++k) Start[k] += Start[k - 1];
+    Sets.resize(count);
+    SetMasks.resize(count);
+    std::vector<uint32_t> fill(Start.begin(), Start.end() - 1);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t at = fill[KeyOf(Masks[i])]++;
+      Sets[at] = static_cast<uint32_t>(i);
+      SetMasks[at] = Masks[i];
+    }
+  }
+
+  uint32_t KeyOf(uint32_t Mask) const {
+    uint32_t key = 0;
+    for (int i = 0; i < Width; ++i) key |= (Mask >> Bits[i] & 1u) << i;
+    return key;
+  }
+
+  // Adds to Apart every set sharing no bit with Mask, bucket by bucket;
+  // Free is KeyOf(~Mask).
+  void FindApart(uint32_t Mask, uint32_t Free, std::vector<uint32_t>& Apart) const {
+    for (uint32_t sub = Free;; sub = (sub - 1) & Free) {
+      for (uint32_t at = Start[sub], end = Start[sub + 1]; at < end; ++at) {
+        if ((SetMasks[at] & Mask) == 0) Apart.push_back(Sets[at]);
+      }
+      if (sub == 0) break;
+    }
+  }
+
+ private:
+  int Width;
+  uint32_t Bits[16] = {};
+  std::vector<uint32_t> Start;     // per key, where its bucket starts in Sets (one more at the end)
+  std::vector<uint32_t> Sets;      // the sets, bucket by bucket, in list order within a bucket
+  std::vector<uint32_t> SetMasks;  // their masks, beside them for the scan
+};
+
+}  // namespace
+
 // Where many sets meet, summing every set that shares a bit with each set
 // costs the square of their number (65535 faces with a mask each around one
 // vertex took minutes), so the sum is taken as the total less the sets that
 // share no bit with it, which are few when masks are many. Those are found
-// through buckets keyed by the bits most sets have (a set sharing no bit has
-// a key inside the complement's key), or, when the complement's key has too
-// many subsets, 64 sets at a time from per-bit sets. The sums are in double
-// precision, rounded once: the exact order of the float additions cannot be
-// kept without the square cost, so only these vertices round differently
-// from a set-by-set sum.
+// through buckets keyed by bits of the masks (a set sharing no bit has a key
+// inside the complement's key). Two keys of different bits are kept, and
+// each set looks through the one where its complement's key has fewer bits,
+// so fewer buckets; when both have too many, the sets are found 64 at a time
+// from per-bit sets. The sums are in double precision, rounded once: the
+// exact order of the float additions cannot be kept without the square cost,
+// so only these vertices round differently from a set-by-set sum.
 void TCornerVertices::PlaceManySets(uint32_t M) {
   std::vector<uint32_t> sets;
   sets.reserve(SetCount[M]);
@@ -224,30 +276,18 @@ void TCornerVertices::PlaceManySets(uint32_t M) {
     total[2] += bits.Sum.Z;
     totalCount += bits.Count;
   }
-  // The key: up to 16 bits, those most sets have, so that a set's complement
-  // has few of them and its key few subsets.
-  uint32_t keyBits[32];
-  for (uint32_t b = 0; b < 32; ++b) keyBits[b] = b;
-  std::stable_sort(keyBits, keyBits + 32, [&](uint32_t A, uint32_t B) { return setsWithBit[A] > setsWithBit[B]; });
+  // The keys: the bits most sets have, so that a set's complement has few of
+  // them, dealt alternately to the two keys (each up to 16 bits).
+  uint32_t byUse[32];
+  for (uint32_t b = 0; b < 32; ++b) byUse[b] = b;
+  std::stable_sort(byUse, byUse + 32, [&](uint32_t A, uint32_t B) { return setsWithBit[A] > setsWithBit[B]; });
   const int keyWidth = std::min(16, static_cast<int>(std::bit_width(count)));
-  const auto keyOf = [&](uint32_t Mask) {
-    uint32_t key = 0;
-    for (int i = 0; i < keyWidth; ++i) key |= (Mask >> keyBits[i] & 1u) << i;
-    return key;
-  };
-  // The sets by key, in list order within each key.
-  std::vector<uint32_t> bucketStart((size_t{1} << keyWidth) + 1, 0);
-  for (size_t i = 0; i < count; ++i) ++bucketStart[keyOf(masks[i]) + 1];
-  for (size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
-  std::vector<uint32_t> bucketed(count), bucketedMasks(count);
-  {
-    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t at = fill[keyOf(masks[i])]++;
-      bucketed[at] = static_cast<uint32_t>(i);
-      bucketedMasks[at] = masks[i];
-    }
+  uint32_t keyBits[2][16];
+  for (int i = 0; i < keyWidth; ++i) {
+    keyBits[0][i] = byUse[2 * i];
+    keyBits[1][i] = byUse[2 * i + 1];
   }
+  const TKeyBuckets keys[2] = {{keyBits[0], keyWidth, masks}, {keyBits[1], keyWidth, masks}};
   // Subtracting from a total that is not finite would lose finite sums.
   const bool finiteTotal = std::isfinite(total[0]) && std::isfinite(total[1]) && std::isfinite(total[2]);
   std::vector<uint32_t> apart;
@@ -255,14 +295,10 @@ void TCornerVertices::PlaceManySets(uint32_t M) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t mask = masks[i];
     apart.clear();
-    const uint32_t free = keyOf(~mask);
-    if ((size_t{1} << std::popcount(free)) <= words * 8) {
-      for (uint32_t sub = free;; sub = (sub - 1) & free) {
-        for (uint32_t at = bucketStart[sub]; at < bucketStart[sub + 1]; ++at) {
-          if ((bucketedMasks[at] & mask) == 0) apart.push_back(bucketed[at]);
-        }
-        if (sub == 0) break;
-      }
+    const uint32_t free[2] = {keys[0].KeyOf(~mask), keys[1].KeyOf(~mask)};
+    const int k = std::popcount(free[1]) < std::popcount(free[0]) ? 1 : 0;
+    if ((size_t{1} << std::popcount(free[k])) <= words * 8) {
+      keys[k].FindApart(mask, free[k], apart);
     } else {
       uint32_t bitList[32];
       int bitCount = 0;
@@ -283,6 +319,8 @@ void TCornerVertices::PlaceManySets(uint32_t M) {
       sumCount += bits.Count;
     };
     if (finiteTotal && apart.size() <= count / 2) {
+      // In list order, as the one key gave them: the same rounding whichever key found them.
+      std::sort(apart.begin(), apart.end());
       for (const uint32_t set : apart) add(set);
       for (int c = 0; c < 3; ++c) sum[c] = total[c] - sum[c];
       sumCount = totalCount - sumCount;

@@ -69,8 +69,12 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
   glVertexPointer(3, GL_FLOAT, 0, Object.Positions.data());
   glNormalPointer(GL_FLOAT, 0, Object.Normals.data());
   glTexCoordPointer(2, GL_FLOAT, 0, Object.TexCoords.data());
+  // The opaque batches without the faces repeated later, where there are any.
+  const bool dropped = !Blended && Object.DrawnBatches.size() == Object.OpaqueBatches && Object.OpaqueBatches > 0;
+  const std::vector<TSceneBatch>& batches = dropped ? Object.DrawnBatches : Object.Batches;
+  const uint32_t* indices = dropped ? Object.DrawnIndices.data() : Object.Indices.data();
   for (size_t b = From; b < To; ++b) {
-    const TSceneBatch& batch = Object.Batches[b];
+    const TSceneBatch& batch = batches[b];
     const TSceneMaterial& material = Scene.MaterialAt(batch.Material);
     ApplyMaterial(material);
     if (Blended) {
@@ -81,7 +85,7 @@ void DrawBatches(const TAuthoredScene& Scene, const TSceneObject& Object, size_t
       }
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.CornerCount), GL_UNSIGNED_INT,
-                   Object.Indices.data() + batch.FirstCorner);
+                   indices + batch.FirstCorner);
   }
   glPopName();
   Object.Source->Transforms->Pop();

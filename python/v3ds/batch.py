@@ -16,7 +16,9 @@ from dataclasses import dataclass, field
 import os
 import time
 
-__all__ = ["convert", "Report"]
+import v3ds
+
+__all__ = ["convert", "local_cluster", "Report"]
 
 
 @dataclass
@@ -37,6 +39,34 @@ class Report:
         lines = [f"{len(self.converted)} converted, {len(self.failed)} failed in {self.seconds:.1f} s"]
         lines += [f"{source}: FAILED: {'; '.join(messages)}" for source, messages in self.failed]
         return "\n".join(lines)
+
+
+def local_cluster(workers=None):
+    """A distributed.LocalCluster for convert(): `workers` worker processes
+    (one a core when None) of one thread each, no dashboard, and a scheduler
+    that hands every task to the workers as soon as it is submitted. Dask's
+    scheduler otherwise keeps tasks back and gives each worker a new one only
+    as one ends (worker-saturation 1.1): with files converted in a few
+    milliseconds, each worker then waits a round trip to the scheduler for
+    every file. A scheduler of your own gets the same with
+    `distributed.scheduler.worker-saturation: inf` in its configuration.
+
+    The workers keep glibc's own malloc tuning: Dask's nannies set
+    MALLOC_TRIM_THRESHOLD_, which fixes the threshold above which glibc maps
+    each allocation afresh, so every array of a model past 128 KiB is mapped,
+    zeroed page by page and unmapped again: that took most of a worker's
+    time. A worker of your own gets the same by starting it without that
+    variable (`distributed.nanny.pre-spawn-environ`)."""
+    import dask
+    from distributed import LocalCluster
+
+    environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ", {}).items()
+               if name != "MALLOC_TRIM_THRESHOLD_"}
+    # The scheduler and the nannies read these when they start.
+    with dask.config.set({"distributed.scheduler.worker-saturation": float("inf"),
+                          "distributed.nanny.pre-spawn-environ": environ}):
+        return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
+                            dashboard_address=None)
 
 
 def _is_model(name):
@@ -76,8 +106,6 @@ def _targets(sources, out_dir, fmt):
 
 def _convert_one(source, target, maps, confine):
     """Runs on a worker: (True, target) or (False, [message texts])."""
-    import v3ds
-
     try:
         scene = v3ds.load(source, maps=maps, confine=confine)
         if not any(len(obj.indices) for obj in scene.objects):
@@ -90,14 +118,37 @@ def _convert_one(source, target, maps, confine):
         return False, [f"{type(error).__name__}: {error}"]
 
 
+def _gathered(client, futures):
+    """Key -> result of the futures that give one: in one request, or one
+    by one when the request fails (a result lost with its worker)."""
+    try:
+        return dict(zip((future.key for future in futures), client.gather(futures)))
+    except Exception:
+        outcomes = {}
+        for future in futures:
+            try:
+                outcomes[future.key] = future.result()
+            except Exception:
+                pass
+        return outcomes
+
+
+def _failure_text(future):
+    try:
+        error = future.exception()
+    except Exception as lost:  # cancelled, or its result gone with its worker
+        error = lost
+    return f"{type(error).__name__}: {error}"
+
+
 def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, progress=None):
     """Converts every .3ds file of `paths` (files, or folders searched with
     their sub-folders) to `out_dir`/NAME.glb (fmt="glb") or NAME.gltf with
     its .bin and pictures (fmt="gltf"), one Dask task a file, on `client`
-    (a distributed.Client; a local cluster of one worker process a core when
-    None). `maps` and `confine` are those of v3ds.load. `progress`, when
-    given, is called in this process as progress(source, ok, output or
-    messages) as each file ends. Returns a Report."""
+    (a distributed.Client; local_cluster() when None). `maps` and
+    `confine` are those of v3ds.load. `progress`, when given, is called in
+    this process as progress(source, ok, output or messages) as each file
+    ends. Returns a Report."""
     if fmt not in ("glb", "gltf"):
         raise ValueError(f"fmt must be 'glb' or 'gltf', not {fmt!r}")
     from distributed import Client, as_completed
@@ -109,7 +160,8 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     maps = [os.fspath(folder) for folder in ([maps] if isinstance(maps, (str, os.PathLike)) else maps)]
     own = client is None
     if own:
-        client = Client(processes=True)
+        cluster = local_cluster()
+        client = Client(cluster)
     try:
         # One message for all the tasks, and results gathered as they end:
         # with files this small, the round trips per task would cost more
@@ -118,20 +170,25 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                              pure=False) if sources else []
         source_of = {future.key: source for future, source in zip(futures, sources)}
         report = Report()
-        for future, outcome in as_completed(futures, with_results=True, raise_errors=False):
-            source = source_of[future.key]
-            if future.status == "finished":
-                ok, detail = outcome
-            else:  # the task itself failed (a worker lost too often): (type, exception, traceback) or an exception
-                error = outcome[1] if isinstance(outcome, tuple) else outcome
-                ok, detail = False, [f"{type(error).__name__}: {error}"]
-            (report.converted.append((source, detail)) if ok else report.failed.append((source, detail)))
-            if progress is not None:
-                progress(source, ok, detail)
-            future.release()
+        # Results are fetched a batch of finished tasks at a time: one
+        # request for all that ended since the last, not one a task.
+        for batch in as_completed(futures, raise_errors=False).batches():
+            finished = [future for future in batch if future.status == "finished"]
+            outcomes = _gathered(client, finished)
+            for future in batch:
+                source = source_of[future.key]
+                if future.key in outcomes:
+                    ok, detail = outcomes[future.key]
+                else:  # the task itself failed (a worker lost too often)
+                    ok, detail = False, [_failure_text(future)]
+                (report.converted.append((source, detail)) if ok else report.failed.append((source, detail)))
+                if progress is not None:
+                    progress(source, ok, detail)
+                future.release()
     finally:
         if own:
             client.close()
+            cluster.close()
     report.converted.sort()
     report.failed.sort()
     report.seconds = time.monotonic() - start

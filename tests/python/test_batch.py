@@ -15,7 +15,7 @@ distributed = pytest.importorskip("distributed")
 
 @pytest.fixture
 def client():
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None)
+    cluster = v3ds.batch.local_cluster(2)
     with distributed.Client(cluster) as connected:
         yield connected
     cluster.close()

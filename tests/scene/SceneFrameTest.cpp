@@ -1,7 +1,8 @@
 // A real frame of the authored scene, drawn by Mesa with the viewer's view and
 // light 0 and read back: one object of three materials shows each batch in
 // its own colour (a face in no group in OpenGL's default grey), and a
-// transparent object in front blends over the opaque one.
+// transparent object in front blends over the opaque one. Faces repeated
+// later in their object are left out of the drawing with the same picture.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,58 @@ TEST_F(SceneFrame, EachBatchInItsOwnColourAndGlassBlendedOverThem) {
   EXPECT_TRUE(Near(At(-20, 30, 10), {127, 0, 127}, 8)) << "glass over red";
   EXPECT_TRUE(Near(At(0, 30, 10), {0, 127, 127}, 8)) << "glass over green";
   EXPECT_TRUE(Near(At(0, 10, 0), {0, 0, 0}, 0)) << "background";
+}
+
+// A panel whose red quad is repeated, face for face, in a later green group,
+// and a glass quad stacked twice: the later opaque copy is what the view
+// shows, and both glass copies blend.
+Bytes RepeatedFaces() {
+  std::vector<float> panel;
+  std::vector<uint16_t> faces;
+  AddQuad(panel, faces, -30, -10, 20, 40, 0);
+  AddQuad(panel, faces, -10, 10, 20, 40, 0);
+  faces.insert(faces.end(), faces.begin(), faces.begin() + 6);
+  std::vector<float> glass;
+  std::vector<uint16_t> glassFaces;
+  AddQuad(glass, glassFaces, -25, 5, 25, 35, 10);
+  glassFaces.insert(glassFaces.end(), glassFaces.begin(), glassFaces.end());
+  return Model3ds({Material("Red", {Diffuse24(255, 0, 0)}), Material("Green", {Diffuse24(0, 255, 0)}),
+                   Material("Glass", {Diffuse24(0, 0, 255), Transparency(50)}),
+                   MeshObject("panel", panel, faces,
+                              {MaterialGroup("Red", {0, 1}), MaterialGroup("Green", {2, 3, 4, 5}),
+                               Smoothing({1, 1, 1, 1, 1, 1})}),
+                   MeshObject("glass", glass, glassFaces, {MaterialGroup("Glass", {0, 1, 2, 3}), Smoothing({1, 1, 1, 1})})});
+}
+
+TEST_F(SceneFrame, FacesRepeatedLaterAreLeftOutWithTheSamePicture) {
+  ASSERT_TRUE(Load(RepeatedFaces()));
+  TAuthoredScene scene = TAuthoredScene::Build(Model);
+  Render(scene);
+  const std::vector<uint8_t> everyFace = Rgba;
+  const std::vector<uint32_t> indices = scene.Objects[0].Indices;
+  scene.DropRepeatedFaces();
+  // The red copy goes, the green ones stay in their batch; the scene's own
+  // arrays are as they were, and the glass (blended) keeps both copies.
+  const TSceneObject& panel = scene.Objects[0];
+  EXPECT_EQ(panel.Indices, indices);
+  ASSERT_EQ(panel.DrawnBatches.size(), 2u);
+  EXPECT_EQ(panel.DrawnBatches[0].CornerCount, 0u);
+  EXPECT_EQ(panel.DrawnBatches[1].CornerCount, 12u);
+  EXPECT_EQ(panel.DrawnIndices, std::vector<uint32_t>(indices.begin() + 6, indices.end()));
+  EXPECT_TRUE(scene.Objects[1].DrawnIndices.empty());
+  Render(scene);
+  EXPECT_EQ(Rgba, everyFace);
+  EXPECT_TRUE(Near(At(-28, 22, 0), {0, 254, 0}, 6)) << "the later, green copy";
+  // Two halves of the glass's blue: a quarter of the green remains.
+  EXPECT_TRUE(Near(At(0, 30, 10), {0, 63, 191}, 8)) << "both glass copies";
+  // An object that repeats nothing draws from its own arrays.
+  ASSERT_TRUE(Load(PanelAndGlass()));
+  TAuthoredScene plain = TAuthoredScene::Build(Model);
+  plain.DropRepeatedFaces();
+  for (const TSceneObject& object : plain.Objects) {
+    EXPECT_TRUE(object.DrawnIndices.empty());
+    EXPECT_TRUE(object.DrawnBatches.empty());
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "FloatControl.h"
 #include "Framing.h"
 #include "MapSearch.h"
+#include "LibraryScene.h"
 #include "LibraryTextures.h"
 #include "MessageBox.h"
 #include "OffscreenContext.h"
@@ -311,7 +312,9 @@ TFrame DrawFrame(const std::string& ModelName, const TOptions& Options, const v3
                    batch::PrintableName(ModelName).c_str());
     }
   }
-  const TAuthoredScene scene = Options.Authored ? TAuthoredScene::Build(model) : TAuthoredScene{};
+  // The library's load made the scene's drawing arrays already.
+  TAuthoredScene scene = Options.Authored && Library != nullptr ? SceneFromLibrary(model, *Library) : TAuthoredScene{};
+  scene.DropRepeatedFaces();
   const auto drawOver = [&](float Red, float Green, float Blue) {
     if (Options.HasBackground) glClearColor(Red, Green, Blue, 0);
     ClearView();
