@@ -41,35 +41,21 @@ class TDiskBackend : public TFileBackend {
   int Fd;
 };
 
-class TMemoryBackend : public TFileBackend {
+// A file of a TMemoryFileSystem, counted while open; the bytes stay alive
+// while it is open even if the file is removed.
+class TMemoryBackend : public TBytesBackend {
  public:
-  TMemoryBackend(std::shared_ptr<const std::vector<uint8_t>> Bytes, std::shared_ptr<int> OpenCounter)
-      : Data(std::move(Bytes)), Counter(std::move(OpenCounter)) {
+  TMemoryBackend(std::shared_ptr<const std::vector<uint8_t>> Held, std::shared_ptr<int> OpenCounter)
+      : TBytesBackend(Held->data(), Held->size()), Data(std::move(Held)), Counter(std::move(OpenCounter)) {
     ++*Counter;
   }
   ~TMemoryBackend() override { --*Counter; }
   TMemoryBackend(const TMemoryBackend&) = delete;
   TMemoryBackend& operator=(const TMemoryBackend&) = delete;
 
-  int64_t Read(void* Destination, int64_t Count) override {
-    const int64_t size = static_cast<int64_t>(Data->size());
-    if (Count <= 0 || Pos >= size) return 0;
-    const int64_t n = std::min(Count, size - Pos);
-    std::memcpy(Destination, Data->data() + Pos, static_cast<size_t>(n));
-    Pos += n;
-    return n;
-  }
-  bool Seek(int64_t Position) override {
-    if (Position < 0) return false;
-    Pos = Position;
-    return true;
-  }
-  int64_t Size() override { return static_cast<int64_t>(Data->size()); }
-
  private:
   std::shared_ptr<const std::vector<uint8_t>> Data;
   std::shared_ptr<int> Counter;
-  int64_t Pos = 0;
 };
 
 std::string WithSlashes(std::string Name) {
@@ -83,6 +69,20 @@ TFileSystem*& InstalledFileSystem() {
 }
 
 }  // namespace
+
+int64_t TBytesBackend::Read(void* Destination, int64_t Count) {
+  if (Count <= 0 || Pos >= Length) return 0;
+  const int64_t n = std::min(Count, Length - Pos);
+  std::memcpy(Destination, Start + Pos, static_cast<size_t>(n));
+  Pos += n;
+  return n;
+}
+
+bool TBytesBackend::Seek(int64_t Position) {
+  if (Position < 0) return false;
+  Pos = Position;
+  return true;
+}
 
 int ReadOpenFlags() { return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY; }
 

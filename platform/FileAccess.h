@@ -53,6 +53,20 @@ std::unique_ptr<TFileBackend> RegularFileBackend(int Descriptor);
 // and never make a terminal the controlling one.
 int ReadOpenFlags();
 
+// Bytes held elsewhere, read as a file: they must outlive the backend.
+class TBytesBackend : public TFileBackend {
+ public:
+  TBytesBackend(const uint8_t* First, size_t Count) : Start(First), Length(static_cast<int64_t>(Count)) {}
+  int64_t Read(void* Destination, int64_t Count) override;
+  bool Seek(int64_t Position) override;
+  int64_t Size() override { return Length; }
+
+ private:
+  const uint8_t* Start;
+  int64_t Length;
+  int64_t Pos = 0;
+};
+
 // Files held in memory under exact names (backslashes read as slashes).
 class TMemoryFileSystem : public TFileSystem {
  public:

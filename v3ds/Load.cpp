@@ -155,49 +155,26 @@ void ReadMaps(const TOptions& Options, const std::string* ModelFolder, TScene& S
   }
 }
 
-// The walk, the scene and the maps, with the model opened as Name through
-// Files. ModelFolder is null for loads from memory.
 // The caller's bytes as the one file "model.3ds", read in place: the load
 // runs while the caller holds them, and a copy of a large model would cost
 // as much as a good part of its load.
 class TBytesView : public TFileSystem {
  public:
-  TBytesView(const uint8_t* From, size_t Count) : Data(From), Size(static_cast<int64_t>(Count)) {}
+  TBytesView(const uint8_t* From, size_t Count) : Data(From), Size(Count) {}
   std::unique_ptr<TFileBackend> Open(const std::string& Name) override {
-    return Name == kName ? std::make_unique<TReader>(Data, Size) : nullptr;
+    return Name == kName ? std::make_unique<TBytesBackend>(Data, Size) : nullptr;
   }
   bool Exists(const std::string& Name) override { return Name == kName; }
 
   static constexpr const char* kName = "model.3ds";
 
  private:
-  class TReader : public TFileBackend {
-   public:
-    TReader(const uint8_t* From, int64_t Count) : Data(From), Bytes(Count) {}
-    int64_t Read(void* Destination, int64_t Count) override {
-      if (Count <= 0 || Pos >= Bytes) return 0;
-      const int64_t n = std::min(Count, Bytes - Pos);
-      std::memcpy(Destination, Data + Pos, static_cast<size_t>(n));
-      Pos += n;
-      return n;
-    }
-    bool Seek(int64_t Position) override {
-      if (Position < 0) return false;
-      Pos = Position;
-      return true;
-    }
-    int64_t Size() override { return Bytes; }
-
-   private:
-    const uint8_t* Data;
-    int64_t Bytes;
-    int64_t Pos = 0;
-  };
-
   const uint8_t* Data;
-  int64_t Size;
+  size_t Size;
 };
 
+// The walk, the scene and the maps, with the model opened as Name through
+// Files. ModelFolder is null for loads from memory.
 TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::string& Subject,
                     const std::string* ModelFolder, const TOptions& Options, TScene& Scene) {
   {
