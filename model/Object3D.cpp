@@ -71,15 +71,17 @@ struct TBox {
   TVec3f Min, Max;
 };
 
-// Grows Box by Count vertex records as the file stores them (Z up), each
-// taken as the viewer turns it: X, Z, -Y. With First the box starts at the
-// first of them. Each component of the box is what std::max(box, vertex) and
-// std::min(box, vertex), vertex by vertex, make of it (a not-a-number vertex
-// component is passed over; a box component that is one stays so), worked
-// out on the three components at once. Reads the four bytes after the
-// records.
+// Turns Count vertex records as the file stores them (Z up) into the viewer's
+// vertices (X, Z, -Y) at Turned, and grows Box by them. With First the box
+// starts at the first of them. Each component of the box is what
+// std::max(box, vertex) and std::min(box, vertex), vertex by vertex, make of
+// it (a not-a-number vertex component is passed over; a box component that
+// is one stays so), worked out on the three components at once. Reads the
+// four bytes after the records and writes twelve after the vertices: each
+// vertex is stored as four floats, the fourth overwritten by the next one.
 V3DS_VECTOR_WIDTHS
-void BoundFileVertices(const uint8_t* Records, size_t Count, bool First, TBox& Box) {
+void TurnAndBoundRecords(const uint8_t* __restrict Records, size_t Count, bool First, TVec3f* __restrict Turned,
+                         TBox& Box) {
   TFloat4 low = {Box.Min.X, Box.Min.Y, Box.Min.Z, 0.0f};
   TFloat4 high = {Box.Max.X, Box.Max.Y, Box.Max.Z, 0.0f};
   const TInt4 flipZ = {0, 0, static_cast<int>(0x80000000u), 0};
@@ -87,6 +89,7 @@ void BoundFileVertices(const uint8_t* Records, size_t Count, bool First, TBox& B
     const TFloat4 file = LoadFloat4(Records + i * sizeof(TVec3f));  // X, Y, Z and the next record's X
     const TFloat4 view = reinterpret_cast<TFloat4>(
         reinterpret_cast<TInt4>(__builtin_shufflevector(file, file, 0, 2, 1, 3)) ^ flipZ);
+    StoreFloat4(Turned + i, view);
     if (i == 0 && First) {
       low = high = view;
     } else {
@@ -97,16 +100,6 @@ void BoundFileVertices(const uint8_t* Records, size_t Count, bool First, TBox& B
   Box.Min = {low[0], low[1], low[2]};
   Box.Max = {high[0], high[1], high[2]};
 }
-
-// A vertex record of the file, Z up, as the viewer's Y-up vertex.
-struct TTurnedVertex {
-  TVec3f operator()(const uint8_t* Record) const {
-    float file[3];
-    std::memcpy(file, Record, sizeof file);
-    return {file[0], file[2], -file[1]};
-  }
-};
-using TTurnedVertices = TRecordIterator<TVec3f, sizeof(TVec3f), TTurnedVertex>;
 
 // Turns vertices read earlier in place and grows Box by them, starting it at
 // the first of them.
@@ -138,8 +131,10 @@ void ReadTurnedVertices(TChunk& Chunk, int32_t Count, std::vector<TVec3f>& Verti
   constexpr size_t kRecords = kBlockBytes / sizeof(TVec3f);
   const size_t total = static_cast<size_t>(std::max(Count, 0));
   int32_t left = std::min(Count * static_cast<int32_t>(sizeof(TVec3f)), Chunk.BytesLeft());
-  // The records of a block, and four bytes more that bounding reads.
+  // The records of a block, and four bytes more that turning reads; the
+  // turned vertices, and one more that turning writes into.
   std::vector<uint8_t> block(std::min(total, kRecords) * sizeof(TVec3f) + sizeof(float));
+  std::vector<TVec3f> turned(std::min(total, kRecords) + 1);
   Vertices.reserve(total);
   bool ended = false;
   for (size_t done = 0; done < total;) {
@@ -154,9 +149,8 @@ void ReadTurnedVertices(TChunk& Chunk, int32_t Count, std::vector<TVec3f>& Verti
       ended = got < wanted;
     }
     std::memset(block.data() + got, 0, count * sizeof(TVec3f) - static_cast<size_t>(got));
-    BoundFileVertices(block.data(), count, done == 0, Box);
-    Vertices.insert(Vertices.end(), TTurnedVertices(block.data()),
-                    TTurnedVertices(block.data() + count * sizeof(TVec3f)));
+    TurnAndBoundRecords(block.data(), count, done == 0, turned.data(), Box);
+    Vertices.insert(Vertices.end(), turned.data(), turned.data() + count);
     done += count;
   }
   Chunk.Skip();
