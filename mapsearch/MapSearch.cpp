@@ -9,13 +9,9 @@
 #include <algorithm>
 
 #include "OpenBeneath.h"
+#include "Slashes.h"
 
 namespace {
-
-std::string WithSlashes(std::string Name) {
-  std::replace(Name.begin(), Name.end(), '\\', '/');
-  return Name;
-}
 
 std::string Join(const std::string& Folder, const std::string& Name) {
   if (Folder.empty() || Folder == ".") return Name;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Slashes.h"
+
 namespace {
 
 constexpr int64_t kBufferSize = 64 * 1024;
@@ -57,11 +59,6 @@ class TMemoryBackend : public TBytesBackend {
   std::shared_ptr<const std::vector<uint8_t>> Data;
   std::shared_ptr<int> Counter;
 };
-
-std::string WithSlashes(std::string Name) {
-  std::replace(Name.begin(), Name.end(), '\\', '/');
-  return Name;
-}
 
 TFileSystem*& InstalledFileSystem() {
   static TFileSystem* installed = nullptr;

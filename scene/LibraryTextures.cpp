@@ -9,14 +9,10 @@
 #include <limits>
 #include <vector>
 
+#include "Slashes.h"
 #include "Textures.h"
 
 namespace {
-
-std::string WithSlashes(std::string Name) {
-  std::replace(Name.begin(), Name.end(), '\\', '/');
-  return Name;
-}
 
 bool Opaque(const v3ds::TImage& Image) {
   for (size_t i = 3; i < Image.Rgba.size(); i += 4) {

@@ -8,11 +8,6 @@
 
 namespace v3ds {
 
-std::string WithSlashes(std::string Name) {
-  std::replace(Name.begin(), Name.end(), '\\', '/');
-  return Name;
-}
-
 TMapSource::TMapSource(const TOptions& Options, const std::string* ModelFolder, uint64_t SizeLimit)
     : Settings(Options), Limit(SizeLimit) {
   if (ModelFolder != nullptr) {

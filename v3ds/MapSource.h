@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MapSearch.h"
+#include "Slashes.h"
 #include "viewer3ds/v3ds.hpp"
 
 namespace v3ds {
@@ -37,8 +38,5 @@ class TMapSource {
   std::unique_ptr<TMapSearchFileSystem> Disk;
   uint64_t Limit;
 };
-
-// Backslashes read as slashes, as the tools read names inside files.
-std::string WithSlashes(std::string Name);
 
 }  // namespace v3ds
