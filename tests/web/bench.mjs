@@ -2,8 +2,9 @@
 // headless Chromium, a large .3ds (bench_convert's model30.3ds: 30 objects
 // of 65535 vertices and faces) loaded to a drawable three.js scene by
 // ThreeDSLoader and by TDSLoader's parse; and the WebAssembly conversion
-// against the native convert3ds on the same file. Medians of RUNS (3)
-// after one unmeasured run each; the ratios are what to read.
+// against the native convert3ds on the same file. RUNS (5) alternated
+// turns after one unmeasured one; a ratio is the median of the turns'
+// ratios, printed with the load average before and after.
 // PACKAGE and NODE_MODULES as for the tests.
 import { execFileSync } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -17,7 +18,8 @@ if (!convert3ds) {
   console.error('usage: node tests/web/bench.mjs MODEL.3ds CONVERT3DS [RUNS]');
   process.exit(2);
 }
-const runs = Number(runsText ?? 3);
+const runs = Number(runsText ?? 5);
+const loadBefore = os.loadavg();
 const nodeModules = path.resolve(process.env.NODE_MODULES ?? 'web/node_modules');
 const packageDir = path.resolve(process.env.PACKAGE ?? 'build/web/package');
 const work = await mkdtemp(path.join(os.tmpdir(), 'web-bench-'));
@@ -56,11 +58,12 @@ try {
   await rm(work, { recursive: true, force: true });
 }
 const m = Object.fromEntries(Object.entries(times).map(([key, values]) => [key, median(values)]));
-console.log(`${path.basename(model)}, medians of ${runs} runs in one run of Chromium:`);
+const ratio = (a, b) => median(a.map((value, turn) => value / b[turn]));
+console.log(`${path.basename(model)}, medians of ${runs} alternated turns in one run of Chromium:`);
 console.log(`  to a drawable three.js scene: ThreeDSLoader ${m.ours.toFixed(0)} ms, TDSLoader.parse ${m.tds.toFixed(0)} ms: ` +
-  `ours takes ${(m.ours / m.tds).toFixed(2)}x TDSLoader's time`);
+  `ours takes ${ratio(times.ours, times.tds).toFixed(2)}x TDSLoader's time`);
 console.log(`  conversion to .glb: WebAssembly ${m.wasm.toFixed(0)} ms, native convert3ds ${m.native.toFixed(0)} ms ` +
-  `(whole process): ${(m.wasm / m.native).toFixed(2)}x the native time`);
+  `(whole process): ${ratio(times.wasm, times.native).toFixed(2)}x the native time`);
 // Where ThreeDSLoader's time goes (medians): the worker's start, copying in,
 // the library's load, the glTF document, copying out; the whole load3ds call
 // seen from the page (with the transfers); three.js's GLTFLoader; the first frame.
@@ -69,4 +72,5 @@ console.log(`  ThreeDSLoader's parts: load3ds ${part((p) => p.load3ds)} ms (work
   `copy in ${part((p) => p.worker.prepareMs)}, library load ${part((p) => p.worker.loadMs)}, glTF ${part((p) => p.worker.gltfMs)}, ` +
   `copy out ${part((p) => p.worker.finishMs)}), GLTFLoader.parse ${part((p) => p.gltfLoader)} ms, ` +
   `first frame ${part((p) => p.firstFrame)} ms`);
-console.log(`  load average ${os.loadavg().map((v) => v.toFixed(2)).join(' ')} (${os.cpus().length} cores)`);
+const loads = (l) => l.map((v) => v.toFixed(2)).join(' ');
+console.log(`  load average ${loads(loadBefore)} before, ${loads(os.loadavg())} after (${os.cpus().length} cores)`);
