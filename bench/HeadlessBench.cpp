@@ -6,8 +6,10 @@
 //      as throughput (each loaded 8 times); target at least 1.7x. The files
 //      are the 1-object model, below the size at which the scene build starts
 //      threads of its own, so that each load takes one core.
-// Each figure is the best of several turns. Usage: bench_headless [FOLDER]
-// (inputs are made there, default "bench-inputs").
+// The two sides of each figure take turns (nine, the first side alternating),
+// and a ratio is the median of the turns' ratios, by wall clock and by the
+// process's CPU time, printed with the load average before and after.
+// Usage: bench_headless [FOLDER] (inputs are made there, default "bench-inputs").
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,9 +17,11 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AuthoredScene.h"
 #include "BenchInputs.h"
+#include "LoadAverage.h"
 #include "MessageBox.h"
 #include "Unit3DS.h"
 #include "viewer3ds/v3ds.hpp"
@@ -39,23 +43,51 @@ double ProcessSeconds() {
 }
 
 struct TTimes {
-  double Wall = 1e30;
-  double Processor = 1e30;
+  double Wall = 0;
+  double Processor = 0;
 };
 
-// The best wall time and the best processor time of Turns turns: on a
-// machine shared with other work the processor time is the steadier figure.
 template <typename TWork>
-TTimes Best(int Turns, TWork&& Work) {
-  TTimes best;
+TTimes Time(TWork&& Work) {
+  const TClock::time_point start = TClock::now();
+  const double processor = ProcessSeconds();
+  Work();
+  return {std::chrono::duration<double>(TClock::now() - start).count(), ProcessSeconds() - processor};
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  const size_t n = Values.size();
+  return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+// A against B in Turns alternated turns: the medians of each side's times and
+// of the turns' ratios A / B.
+struct TComparison {
+  TTimes A, B;
+  double WallRatio = 0, ProcessorRatio = 0;
+};
+
+template <typename TWorkA, typename TWorkB>
+TComparison Compare(int Turns, TWorkA&& WorkA, TWorkB&& WorkB) {
+  std::vector<double> aWall, aCpu, bWall, bCpu, wallRatio, cpuRatio;
   for (int turn = 0; turn < Turns; ++turn) {
-    const TClock::time_point start = TClock::now();
-    const double processor = ProcessSeconds();
-    Work();
-    best.Processor = std::min(best.Processor, ProcessSeconds() - processor);
-    best.Wall = std::min(best.Wall, std::chrono::duration<double>(TClock::now() - start).count());
+    TTimes a, b;
+    if (turn % 2 == 0) {
+      a = Time(WorkA);
+      b = Time(WorkB);
+    } else {
+      b = Time(WorkB);
+      a = Time(WorkA);
+    }
+    aWall.push_back(a.Wall);
+    aCpu.push_back(a.Processor);
+    bWall.push_back(b.Wall);
+    bCpu.push_back(b.Processor);
+    wallRatio.push_back(a.Wall / b.Wall);
+    cpuRatio.push_back(a.Processor / b.Processor);
   }
-  return best;
+  return {{Median(aWall), Median(aCpu)}, {Median(bWall), Median(bCpu)}, Median(wallRatio), Median(cpuRatio)};
 }
 
 size_t TodaysLoad(const std::string& Path) {
@@ -87,27 +119,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int turns = 7;
-  const TTimes today = Best(turns, [&] { TodaysLoad(big); });
-  const TTimes headless = Best(turns, [&] { HeadlessLoad(big); });
-  std::printf("30 x 65535 file: LoadFromFile + scene build %.1f ms (processor %.1f ms), v3ds::LoadFile %.1f ms "
-              "(processor %.1f ms): %.2fx wall, %.2fx processor (target <= 1.1x)\n",
-              today.Wall * 1e3, today.Processor * 1e3, headless.Wall * 1e3, headless.Processor * 1e3,
-              headless.Wall / today.Wall, headless.Processor / today.Processor);
+  const int turns = 9;
+  const std::string loadBefore = bench::LoadAverageText();
+  const TComparison load = Compare(turns, [&] { HeadlessLoad(big); }, [&] { TodaysLoad(big); });
+  std::printf("30 x 65535 file: v3ds::LoadFile %.1f ms (CPU %.1f ms) against LoadFromFile + scene build %.1f ms "
+              "(CPU %.1f ms): %.2fx wall, %.2fx CPU (target <= 1.1x)\n",
+              load.A.Wall * 1e3, load.A.Processor * 1e3, load.B.Wall * 1e3, load.B.Processor * 1e3, load.WallRatio,
+              load.ProcessorRatio);
 
-  const double sequential = Best(turns, [&] {
-    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
-    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
-  }).Wall;
-  const double parallel = Best(turns, [&] {
-    std::thread other([&] {
-      for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
-    });
-    for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
-    other.join();
-  }).Wall;
+  const TComparison threads = Compare(
+      turns,
+      [&] {
+        for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+        for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+      },
+      [&] {
+        std::thread other([&] {
+          for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+        });
+        for (int i = 0; i < kRepeats; ++i) HeadlessLoad(small);
+        other.join();
+      });
   std::printf("two 1 x 65535 files, 8 loads each: one after the other %.1f ms, on two threads %.1f ms: %.2fx the throughput "
               "(target >= 1.7x; %u cores)\n",
-              sequential * 1e3, parallel * 1e3, sequential / parallel, std::thread::hardware_concurrency());
+              threads.A.Wall * 1e3, threads.B.Wall * 1e3, threads.WallRatio, std::thread::hardware_concurrency());
+  std::printf("Medians of %d alternated turns; before: %s; after: %s\n", turns, loadBefore.c_str(),
+              bench::LoadAverageText().c_str());
   return 0;
 }
