@@ -4,7 +4,8 @@
    the C interface's own v3ds_load_file + v3ds_scene_free, called through
    ctypes on the same libv3ds (a call costs microseconds against a load of
    tens of milliseconds); the two take turns, the ratio is the median of the
-   turns' ratios. Also with every array of the scene viewed once.
+   turns' ratios, by wall clock and by the process's CPU time. Also with
+   every array of the scene viewed once.
 2. v3ds.batch.convert of 200 files on two Dask workers against one
    (BatchBench.py, which also runs alone).
 
@@ -39,9 +40,10 @@ def c_interface(library):
 
 
 def timed(work):
-    start = time.perf_counter()
+    """Wall and CPU seconds of work (CPU: the whole process, every thread)."""
+    start, cpu = time.perf_counter(), time.process_time()
     work()
-    return time.perf_counter() - start
+    return time.perf_counter() - start, time.process_time() - cpu
 
 
 def view_everything(scene):
@@ -67,16 +69,20 @@ def bench_load(model, library, turns=15):
         for name in order:
             samples[name].append(timed(operations[name]))
     base = samples[names[0]]
-    print(f"load of {os.path.basename(model)}, {turns} turns (median):")
+    print(f"load of {os.path.basename(model)}, {turns} alternated turns (medians):")
     for name in names:
-        ratios = [t / b for t, b in zip(samples[name], base)]
-        print(f"  {name:28s} {statistics.median(samples[name]) * 1e3:8.1f} ms   "
-              f"ratio to C {statistics.median(ratios):.3f}x")
+        wall = statistics.median(w for w, _ in samples[name])
+        cpu = statistics.median(c for _, c in samples[name])
+        wall_ratio = statistics.median(w / b for (w, _), (b, _) in zip(samples[name], base))
+        cpu_ratio = statistics.median(c / b for (_, c), (_, b) in zip(samples[name], base))
+        print(f"  {name:28s} {wall * 1e3:8.1f} ms (CPU {cpu * 1e3:7.1f} ms)   "
+              f"ratio to C {wall_ratio:.3f}x wall, {cpu_ratio:.3f}x CPU")
+    print(f"  load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
-    print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
+    print(f"machine: {os.cpu_count()} cores, load average {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     bench_load(sys.argv[1], sys.argv[2])
-    bench_batch()
+    bench_batch(5)
