@@ -10,6 +10,7 @@
 //   --jobs 2 against --jobs 1.
 // usage: bench_explorer INPUTS_FOLDER SAMPLE_FOLDER RENDER3DS
 #include <GL/gl.h>
+#include <sys/resource.h>  // Required for: getrusage()
 #include <time.h>
 
 #include <algorithm>
@@ -53,10 +54,20 @@ double Median(std::vector<double> Values) {
   return Values.empty() ? 0 : Values[Values.size() / 2];
 }
 
-// Frames per second over Frames frames, turning 3 degrees a frame.
+// The CPU time of the children waited for so far (render3ds runs), seconds.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Frames per second over Frames frames, turning 3 degrees a frame; Cpu gets
+// the process's CPU time they took.
 template <typename Draw>
-double OrbitFps(TOrbitView& View, int Frames, Draw&& DrawModel) {
+double OrbitFps(TOrbitView& View, int Frames, double& Cpu, Draw&& DrawModel) {
   const Clock::time_point start = Clock::now();
+  const double cpuStart = CpuSeconds();
   for (int i = 0; i < Frames; ++i) {
     View.Orbit(3, 0);
     ApplyOrbitView(View, kWidth, kHeight);
@@ -64,6 +75,7 @@ double OrbitFps(TOrbitView& View, int Frames, Draw&& DrawModel) {
     DrawModel();
     glFinish();
   }
+  Cpu = CpuSeconds() - cpuStart;
   return Frames / Seconds(start);
 }
 
@@ -83,16 +95,24 @@ int Orbiting(const std::string& Inputs) {
   glEnable(GL_LIGHTING);
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   TOrbitView view = FrameSphere(ModelBounds(model), kWidth, kHeight);
-  std::vector<double> authored, fixedDrawing, ratios;
+  std::vector<double> authored, fixedDrawing, ratios, cpuRatios;
   for (int turn = 0; turn < 5; ++turn) {
-    const double a = OrbitFps(view, 4, [&] { scene.Draw(); });
-    const double d = OrbitFps(view, 4, [&] { model.Draw(); });
+    // Which comes first alternates, so that a change in the load falls on both.
+    double a = 0, d = 0, aCpu = 0, dCpu = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (turn % 2 == 0)) {
+        a = OrbitFps(view, 4, aCpu, [&] { scene.Draw(); });
+      } else {
+        d = OrbitFps(view, 4, dCpu, [&] { model.Draw(); });
+      }
+    }
     authored.push_back(a);
     fixedDrawing.push_back(d);
     ratios.push_back(a / d);
+    cpuRatios.push_back(dCpu / aCpu);  // frames per CPU second: the same frames
   }
-  std::printf("| orbiting model30.3ds, frames per second | authored scene %.2f | T3DModel::Draw %.2f | %.2fx |\n",
-              Median(authored), Median(fixedDrawing), Median(ratios));
+  std::printf("| orbiting model30.3ds, frames per second | authored scene %.2f | T3DModel::Draw %.2f | %.2fx (CPU %.2fx) |\n",
+              Median(authored), Median(fixedDrawing), Median(ratios), Median(cpuRatios));
   return 0;
 }
 
@@ -213,28 +233,40 @@ int Thumbnails(const std::string& Sample, const std::string& Render3ds) {
   for (int i = 0; i < 100; ++i) {
     fs::copy_file(fs::path(Sample) / "corvane.3ds", folder / "in" / ("copy" + std::to_string(i) + ".3ds"));
   }
+  double cpu = 0;
   const auto run = [&](int Jobs) {
     fs::remove_all(folder / "out");
     const std::string command = "'" + Render3ds + "' '" + (folder / "in").string() + "' -o '" +
                                 (folder / "out").string() + "' --fit --size 256x256 --jobs " +
                                 std::to_string(Jobs) + " 2>/dev/null";
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ChildrenCpuSeconds();
     const int status = std::system(command.c_str());
     const double seconds = Seconds(start);
+    cpu = ChildrenCpuSeconds() - cpuStart;
     if (status != 0) std::fprintf(stderr, "bench_explorer: render3ds --jobs %d failed\n", Jobs);
     return 100 / seconds;
   };
-  std::vector<double> one, two, ratios;
+  std::vector<double> one, two, ratios, cpuRatios;
   for (int turn = 0; turn < 5; ++turn) {
-    const double a = run(2);
-    const double b = run(1);
+    double a = 0, b = 0, aCpu = 0, bCpu = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (turn % 2 == 0)) {
+        a = run(2);
+        aCpu = cpu;
+      } else {
+        b = run(1);
+        bCpu = cpu;
+      }
+    }
     two.push_back(a);
     one.push_back(b);
     ratios.push_back(a / b);
+    cpuRatios.push_back(bCpu / aCpu);  // thumbnails per CPU second: the same thumbnails
   }
   fs::remove_all(folder);
-  std::printf("| thumbnails of 100 sample copies, per second | --jobs 2 %.1f | --jobs 1 %.1f | %.2fx |\n", Median(two),
-              Median(one), Median(ratios));
+  std::printf("| thumbnails of 100 sample copies, per second | --jobs 2 %.1f | --jobs 1 %.1f | %.2fx (CPU %.2fx) |\n",
+              Median(two), Median(one), Median(ratios), Median(cpuRatios));
   return 0;
 }
 
@@ -246,7 +278,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!bench::MakeInputs(argv[1])) return 1;
-  std::printf("Five turns each, medians; before: %s\n", bench::LoadAverageText().c_str());
+  std::printf("Five alternated turns each, medians of the turns' ratios; before: %s\n", bench::LoadAverageText().c_str());
   const int orbit = Orbiting(argv[1]);
   const int playing = Playing(argv[1]);
   const int thumbnails = Thumbnails(argv[2], argv[3]);
