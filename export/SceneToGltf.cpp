@@ -495,7 +495,7 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 }  // namespace
 
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
-                       std::vector<std::string>& Notes, std::string& Error) {
+                       std::vector<std::string>& Notes, std::string& Error, std::shared_ptr<const void> Holds) {
   TAuthoredScene authored;  // its materials; the objects are read from Scene
   for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m], m));
   std::vector<std::vector<TSceneBatch>> batches(Scene.object_count);
@@ -504,14 +504,16 @@ bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltf
   for (size_t o = 0; o < Scene.object_count; ++o) objects.push_back(ObjectFrom(Scene.objects[o], batches[o]));
   const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
   const TGltfSceneGraph graph = GraphOf(Scene);
-  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph);
+  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph, std::move(Holds));
 }
 
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
                         TGltfReport& Report, std::string& Error) {
   TGltfDocument document;
   std::vector<std::string> notes;
-  if (!MakeGltfFromScene(Scene, Target, document, Report, notes, Error)) return false;
+  // The files are made while Scene stands: its arrays are read in place.
+  const std::shared_ptr<const void> whileHere(std::shared_ptr<const void>(), &Scene);
+  if (!MakeGltfFromScene(Scene, Target, document, Report, notes, Error, whileHere)) return false;
   Files = GltfFiles(document);
   return true;
 }
