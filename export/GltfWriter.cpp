@@ -242,20 +242,28 @@ struct TPrimitiveViews {
 class TDocument {
  public:
   TDocument(const TAuthoredScene& AScene, const std::vector<TGltfObject>& AObjects, const std::map<uint32_t, TEncodedImage>& AImages, bool ABinary,
-            const std::string& AStem, TGltfReport& AReport, const TGltfSceneGraph* AGraph)
-      : Scene(AScene), Objects(AObjects), Images(AImages), Binary(ABinary), Stem(AStem), Report(AReport),
-        Graph(AGraph != nullptr && !AGraph->Nodes.empty() ? AGraph : nullptr) {}
+            const std::string& AStem, TGltfReport& AReport, const TGltfSceneGraph* AGraph, bool AInPlace)
+      : Scene(AScene), Objects(AObjects), Images(AImages), Binary(ABinary), InPlace(AInPlace), Stem(AStem),
+        Report(AReport), Graph(AGraph != nullptr && !AGraph->Nodes.empty() ? AGraph : nullptr) {}
 
   void Build();
   // The document's JSON, the buffer described as it is stored: inside the
   // binary container, or in the .bin file named BinUri.
   void WriteJson(TJsonWriter& Json, const std::string& BinUri) const;
 
-  std::vector<uint8_t> Bin;
+  // The buffer: the bytes held here, and the pieces it is written from.
+  std::vector<uint8_t> Owned;
+  std::vector<TGltfPiece> Pieces;
+  size_t BinSize = 0;
   std::vector<TGltfFile> PictureFiles;
+  // Zeros up to the next multiple of 4 bytes of the buffer.
+  void Pad();
 
  private:
+  void Own(const void* Data, size_t Size);
   int AddView(const void* Data, size_t Size, int Target);
+  // A view of an object's array, read in place when the document may.
+  int AddObjectView(const void* Data, size_t Size, int Target);
   int AddAccessor(int View, int ComponentType, const char* Type, size_t Count);
   bool AddPrimitive(const TGltfObject& Object, const TSceneBatch& Batch, const TWholeCheck& Check, TMeshPart& Mesh);
   int MaterialFor(int32_t SceneMaterial, bool WithTexCoords);
@@ -268,6 +276,7 @@ class TDocument {
   const std::vector<TGltfObject>& Objects;
   const std::map<uint32_t, TEncodedImage>& Images;
   bool Binary;
+  bool InPlace;  // the objects' arrays outlive the document
   std::string Stem;
   TGltfReport& Report;
   const TGltfSceneGraph* Graph;  // null: a node per object
@@ -301,7 +310,7 @@ class TDocument {
   void GatherVertices(const TGltfObject& Object, size_t First, size_t End, bool Textured);
   void WholeObject(const TGltfObject& Object, const TWholeCheck& Check, int Material, bool Textured,
                    TMeshPart& Mesh);
-  void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views);
+  void AddIndices(const uint32_t* Indices, TPrimitiveViews& Views, bool ObjectArray);
   void AddPrimitiveOf(const TPrimitiveViews& Views, int Material, TMeshPart& Mesh);
   void WriteArrays(int Material, bool Textured, TMeshPart& Mesh);
   std::vector<TSlot> Slots;
@@ -311,12 +320,37 @@ class TDocument {
   std::vector<uint8_t> Used;
 };
 
-// Appended, not resized and then filled: the buffer is never zeroed first.
-int TDocument::AddView(const void* Data, size_t Size, int Target) {
-  while (Bin.size() % 4 != 0) Bin.push_back(0);
-  ViewParts.push_back({Bin.size(), Size, Target});
+// Appended, not resized and then filled: the bytes are never zeroed first.
+void TDocument::Own(const void* Data, size_t Size) {
+  const size_t at = Owned.size();
   const auto* bytes = static_cast<const uint8_t*>(Data);
-  Bin.insert(Bin.end(), bytes, bytes + Size);
+  Owned.insert(Owned.end(), bytes, bytes + Size);
+  if (!Pieces.empty() && Pieces.back().Data == nullptr && Pieces.back().Offset + Pieces.back().Size == at) {
+    Pieces.back().Size += Size;
+  } else {
+    Pieces.push_back({nullptr, at, Size});
+  }
+  BinSize += Size;
+}
+
+void TDocument::Pad() {
+  static constexpr uint8_t kZeros[4] = {0, 0, 0, 0};
+  if (BinSize % 4 != 0) Own(kZeros, 4 - BinSize % 4);
+}
+
+int TDocument::AddView(const void* Data, size_t Size, int Target) {
+  Pad();
+  ViewParts.push_back({BinSize, Size, Target});
+  Own(Data, Size);
+  return static_cast<int>(ViewParts.size() - 1);
+}
+
+int TDocument::AddObjectView(const void* Data, size_t Size, int Target) {
+  if (!InPlace || Size == 0) return AddView(Data, Size, Target);
+  Pad();
+  ViewParts.push_back({BinSize, Size, Target});
+  Pieces.push_back({static_cast<const uint8_t*>(Data), 0, Size});
+  BinSize += Size;
   return static_cast<int>(ViewParts.size() - 1);
 }
 
@@ -344,7 +378,7 @@ void TDocument::Build() {
   if (Binary) {
     for (const auto& [name, picture] : Images) most += picture.Bytes.size() + 4;
   }
-  Bin.reserve(most);
+  Owned.reserve(most);
   // Which objects go in whole is found ahead of the copying: for a large
   // scene by helper threads, object by object in order, while this thread
   // copies the objects already checked.
@@ -474,11 +508,11 @@ void TDocument::WholeObject(const TGltfObject& Object, const TWholeCheck& Check,
   views.IndexCount = static_cast<uint32_t>(Object.IndexCount);
   views.Lowest = Check.Lowest;
   views.Highest = Check.Highest;
-  views.Position = AddView(Object.Positions, count * 12, kArrayBuffer);
-  views.Normal = AddView(Object.Normals, count * 12, kArrayBuffer);
+  views.Position = AddObjectView(Object.Positions, count * 12, kArrayBuffer);
+  views.Normal = AddObjectView(Object.Normals, count * 12, kArrayBuffer);
   if (Textured) {
     views.TexCoord = AddView(Object.TexCoords, count * 8, kArrayBuffer);
-    uint8_t* uvs = Bin.data() + ViewParts.back().Offset;
+    uint8_t* uvs = Owned.data() + Owned.size() - count * 8;
     for (size_t v = 0; v < count; ++v) {
       TTexCoord2f uv;
       std::memcpy(&uv, uvs + v * 8, 8);
@@ -486,7 +520,7 @@ void TDocument::WholeObject(const TGltfObject& Object, const TWholeCheck& Check,
       std::memcpy(uvs + v * 8, &uv, 8);
     }
   }
-  AddIndices(Object.Indices, views);
+  AddIndices(Object.Indices, views, true);
   AddPrimitiveOf(views, Material, Mesh);
 }
 
@@ -568,19 +602,20 @@ void TDocument::WriteArrays(int Material, bool Textured, TMeshPart& Mesh) {
   views.Position = AddView(Arrays.Positions.data(), count * 12, kArrayBuffer);
   views.Normal = AddView(Arrays.Normals.data(), count * 12, kArrayBuffer);
   if (Textured) views.TexCoord = AddView(Arrays.TexCoords.data(), count * 8, kArrayBuffer);
-  AddIndices(Arrays.Indices.data(), views);
+  AddIndices(Arrays.Indices.data(), views, false);
   AddPrimitiveOf(views, Material, Mesh);
 }
 
 // The indices in 16 bits while every index stays below 65535, the value that
 // stands for a primitive restart; else in 32.
-void TDocument::AddIndices(const uint32_t* Indices, TPrimitiveViews& Views) {
+void TDocument::AddIndices(const uint32_t* Indices, TPrimitiveViews& Views, bool ObjectArray) {
   if (Views.Count < 65535) {
     ShortIndices.assign(Indices, Indices + Views.IndexCount);
     Views.Index = AddView(ShortIndices.data(), size_t{Views.IndexCount} * 2, kElementArrayBuffer);
     Views.ShortIndices = true;
   } else {
-    Views.Index = AddView(Indices, size_t{Views.IndexCount} * 4, kElementArrayBuffer);
+    const size_t size = size_t{Views.IndexCount} * 4;
+    Views.Index = ObjectArray ? AddObjectView(Indices, size, kElementArrayBuffer) : AddView(Indices, size, kElementArrayBuffer);
   }
 }
 
@@ -784,11 +819,11 @@ void TDocument::WriteJson(TJsonWriter& Json, const std::string& BinUri) const {
     }
     Json.EndArray();
   }
-  if (!Bin.empty()) {
+  if (BinSize != 0) {
     Json.Key("buffers");
     Json.BeginArray();
     Json.BeginObject();
-    integer("byteLength", static_cast<int64_t>(Bin.size()));
+    integer("byteLength", static_cast<int64_t>(BinSize));
     if (!BinUri.empty()) {
       Json.Key("uri");
       Json.String(BinUri);
@@ -1106,25 +1141,31 @@ bool MakeGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedImag
 
 bool MakeGltfOf(const TAuthoredScene& Scene, const std::vector<TGltfObject>& Objects,
                 const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target, TGltfDocument& Document,
-                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph) {
+                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph,
+                std::shared_ptr<const void> Holds) {
   Document = TGltfDocument{};
   Document.Target = Target;
-  TDocument document(Scene, Objects, Images, Target.Binary, Target.Stem, Report, Graph);
+  TDocument document(Scene, Objects, Images, Target.Binary, Target.Stem, Report, Graph, Holds != nullptr);
   document.Build();
-  while (document.Bin.size() % 4 != 0) document.Bin.push_back(0);
+  document.Pad();
   std::string& json = Document.Json;
   TJsonWriter writer([&json](std::string_view Text) { json.append(Text); });
   document.WriteJson(writer, Target.Binary ? std::string() : Target.Stem + ".bin");
   writer.Finish();
   json.pop_back();  // the newline that ends the writer's documents
   if (Target.Binary) {
-    const uint64_t total = GlbSize(Document.Json.size(), document.Bin.size());
+    const uint64_t total = GlbSize(Document.Json.size(), document.BinSize);
     if (total > kMaxGlbBytes) {
       Error = "the model is too large for a .glb file (" + std::to_string(total) + " bytes)";
       return false;
     }
   }
-  Document.Bin = std::move(document.Bin);
+  Document.Owned = std::move(document.Owned);
+  Document.BinPieces = std::move(document.Pieces);
+  Document.BinSize = document.BinSize;
+  if (std::any_of(Document.BinPieces.begin(), Document.BinPieces.end(), [](const TGltfPiece& P) { return P.Data != nullptr; })) {
+    Document.Holds = std::move(Holds);
+  }
   Document.Pictures = std::move(document.PictureFiles);
   return true;
 }
@@ -1133,7 +1174,7 @@ std::vector<std::string> GltfFileNames(const TGltfDocument& Document) {
   const std::string& stem = Document.Target.Stem;
   if (Document.Target.Binary) return {stem + ".glb"};
   std::vector<std::string> names{stem + ".gltf"};
-  if (!Document.Bin.empty()) names.push_back(stem + ".bin");
+  if (Document.BinSize != 0) names.push_back(stem + ".bin");
   for (const TGltfFile& picture : Document.Pictures) names.push_back(picture.Name);
   return names;
 }
@@ -1144,16 +1185,23 @@ bool WriteGltfFile(const TGltfDocument& Document, size_t Index, const TByteSink&
     return Sink(reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
   };
   const auto bytes = [&Sink](const std::vector<uint8_t>& Bytes) { return Sink(Bytes.data(), Bytes.size()); };
+  const auto buffer = [&Sink, &Document] {
+    for (const TGltfPiece& piece : Document.BinPieces) {
+      const uint8_t* data = piece.Data != nullptr ? piece.Data : Document.Owned.data() + piece.Offset;
+      if (!Sink(data, piece.Size)) return false;
+    }
+    return true;
+  };
   if (!Document.Target.Binary) {
     if (Index == 0) return text(json);
-    const size_t bin = Document.Bin.empty() ? 0 : 1;
-    if (bin == 1 && Index == 1) return bytes(Document.Bin);
+    const size_t bin = Document.BinSize == 0 ? 0 : 1;
+    if (bin == 1 && Index == 1) return buffer();
     return bytes(Document.Pictures.at(Index - 1 - bin).Bytes);
   }
   if (Index != 0) return false;
   // The JSON chunk padded with spaces to a multiple of 4 bytes.
   const size_t padded = (json.size() + 3) / 4 * 4;
-  const size_t binSize = Document.Bin.size();
+  const size_t binSize = Document.BinSize;
   std::vector<uint8_t> head;
   head.reserve(20);
   PutU32(head, 0x46546C67u);  // "glTF"
@@ -1166,7 +1214,7 @@ bool WriteGltfFile(const TGltfDocument& Document, size_t Index, const TByteSink&
   std::vector<uint8_t> binHead;
   PutU32(binHead, static_cast<uint32_t>(binSize));
   PutU32(binHead, 0x004E4942u);  // "BIN"
-  return bytes(binHead) && bytes(Document.Bin);
+  return bytes(binHead) && buffer();
 }
 
 std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document) {
@@ -1175,7 +1223,11 @@ std::vector<TGltfFile> GltfFiles(const TGltfDocument& Document) {
   for (size_t i = 0; i < names.size(); ++i) {
     TGltfFile& file = files.emplace_back();
     file.Name = names[i];
-    if (Document.Target.Binary) file.Bytes.reserve(GlbSize(Document.Json.size(), Document.Bin.size()));
+    if (Document.Target.Binary) {
+      file.Bytes.reserve(GlbSize(Document.Json.size(), Document.BinSize));
+    } else if (i == 1 && Document.BinSize != 0) {
+      file.Bytes.reserve(Document.BinSize);
+    }
     WriteGltfFile(Document, i, [&file](const uint8_t* Data, size_t Size) {
       file.Bytes.insert(file.Bytes.end(), Data, Data + Size);
       return true;
@@ -1189,7 +1241,9 @@ bool BuildGltf(const TAuthoredScene& Scene, const std::map<uint32_t, TEncodedIma
                const TGltfSceneGraph* Graph) {
   Files.clear();
   TGltfDocument document;
-  if (!MakeGltf(Scene, Images, Target, document, Report, Error, Graph)) return false;
+  // The files are made while Scene stands: its arrays are read in place.
+  const std::shared_ptr<const void> whileHere(std::shared_ptr<const void>(), &Scene);
+  if (!MakeGltfOf(Scene, GltfObjectsOf(Scene), Images, Target, document, Report, Error, Graph, whileHere)) return false;
   Files = GltfFiles(document);
   return true;
 }

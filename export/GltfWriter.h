@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,25 @@ struct TGltfSceneGraph {
 // The document, made once: its JSON text (written once, never read back),
 // the buffer that text describes, and for a .gltf the pictures that go beside
 // it. Its files are written from it as they are needed.
+// The buffer (a multiple of 4 bytes; the pictures in it for a .glb) is kept
+// as the pieces it is written from: the document's own bytes, and, where the
+// holder of the objects' arrays keeps them alive with the document, those
+// arrays read in place, so that a large model is not copied into one buffer
+// before it is written.
+struct TGltfPiece {
+  const uint8_t* Data = nullptr;  // null: Owned from Offset on
+  size_t Offset = 0;
+  size_t Size = 0;
+};
+
 struct TGltfDocument {
   TGltfTarget Target;
-  std::string Json;                 // without the container's padding
-  std::vector<uint8_t> Bin;         // a multiple of 4 bytes; the pictures in it for a .glb
-  std::vector<TGltfFile> Pictures;  // .gltf only
+  std::string Json;                  // without the container's padding
+  std::vector<uint8_t> Owned;        // the buffer's bytes the document holds itself
+  std::vector<TGltfPiece> BinPieces;  // the whole buffer, in order
+  size_t BinSize = 0;
+  std::shared_ptr<const void> Holds;  // what keeps the arrays read in place alive
+  std::vector<TGltfFile> Pictures;    // .gltf only
 };
 
 // Takes the bytes of a file in order; false stops the writing.
@@ -112,9 +127,13 @@ struct TGltfObject {
 std::vector<TGltfObject> GltfObjectsOf(const TAuthoredScene& Scene);
 
 // MakeGltf of Objects, with the materials of Scene (its own objects unused).
+// With Holds, which keeps the objects' arrays alive (the document keeps it),
+// the buffer reads those arrays in place wherever they go in as they stand;
+// without it they are copied.
 bool MakeGltfOf(const TAuthoredScene& Scene, const std::vector<TGltfObject>& Objects,
                 const std::map<uint32_t, TEncodedImage>& Images, const TGltfTarget& Target, TGltfDocument& Document,
-                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph = nullptr);
+                TGltfReport& Report, std::string& Error, const TGltfSceneGraph* Graph = nullptr,
+                std::shared_ptr<const void> Holds = nullptr);
 
 // Images: the encoded picture of each texture name the scene's materials hold;
 // a textured material whose name is missing here is written untextured. A

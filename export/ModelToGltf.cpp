@@ -45,7 +45,7 @@ bool HasDrawnTriangle(const v3ds_scene& Scene) {
 
 // The document of a loaded scene, with the load's messages; Result says what
 // a refused load was.
-bool Convert(v3ds_result Loaded, const TScenePointer& Scene, const std::string& File, const TGltfTarget& Target,
+bool Convert(v3ds_result Loaded, TScenePointer Scene, const std::string& File, const TGltfTarget& Target,
              TConversion& Result, std::string& Error) {
   switch (Loaded) {
     case v3ds_result_success: break;
@@ -57,7 +57,10 @@ bool Convert(v3ds_result Loaded, const TScenePointer& Scene, const std::string& 
     Result.Messages.push_back({Scene->messages[m].caption, Scene->messages[m].text});
   }
   Result.NothingToDraw = !HasDrawnTriangle(*Scene);
-  return MakeGltfFromScene(*Scene, Target, Result.Document, Result.Report, Result.Notes, Error);
+  // The document keeps the scene: its buffer reads the objects' arrays there.
+  const v3ds_scene& scene = *Scene;
+  const std::shared_ptr<const void> holds(Scene.release(), TSceneFree());
+  return MakeGltfFromScene(scene, Target, Result.Document, Result.Report, Result.Notes, Error, holds);
 }
 
 // The whole file through the current file system; false when it cannot be read.
@@ -101,12 +104,12 @@ bool ConvertModelFile(const std::string& File, const TConversionOptions& Options
   options.image_budget = Options.ImageBudget;
   v3ds_scene* loaded = nullptr;
   const v3ds_result result = v3ds_load_file(path.c_str(), &options, &loaded);
-  const TScenePointer scene(loaded);
+  TScenePointer scene(loaded);
   if (!scene && result == v3ds_result_success) {
     Error = File + ": " + v3ds_result_text(v3ds_result_out_of_memory);
     return false;
   }
-  return Convert(result, scene, File, Target, Result, Error);
+  return Convert(result, std::move(scene), File, Target, Result, Error);
 }
 
 bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConversion& Result, std::string& Error) {
@@ -130,10 +133,10 @@ bool ConvertModel(const std::string& FileName, const TGltfTarget& Target, TConve
   v3ds_scene* loaded = nullptr;
   const v3ds_result result = v3ds_load_memory(model.get(), static_cast<size_t>(size), &options, &loaded);
   model.reset();
-  const TScenePointer scene(loaded);
+  TScenePointer scene(loaded);
   if (!scene && result == v3ds_result_success) {
     Error = FileName + ": " + v3ds_result_text(v3ds_result_out_of_memory);
     return false;
   }
-  return Convert(result, scene, FileName, Target, Result, Error);
+  return Convert(result, std::move(scene), FileName, Target, Result, Error);
 }

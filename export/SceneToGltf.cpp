@@ -24,6 +24,10 @@ bool Decoded(const v3ds_scene& Scene, int32_t Image) {
          Scene.images[Image].width > 0 && Scene.images[Image].height > 0;
 }
 
+TMapTransform MapFrom(const v3ds_map_transform& Map) {
+  return {Map.tiling, Map.u_scale, Map.v_scale, Map.u_offset, Map.v_offset, Map.rotation};
+}
+
 TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source, size_t Index) {
   TSceneMaterial material;
   material.Name = Source.name != nullptr ? Source.name : "";
@@ -34,17 +38,11 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
   material.Transparency = 1.0f - Source.transparency;  // the scene keeps opacity
   material.TwoSided = Source.two_sided != 0;
   material.TextureFile = Source.texture != nullptr ? Source.texture : "";
-  const bool decoded = Source.image >= 0 && static_cast<size_t>(Source.image) < Scene.image_count &&
-                       Scene.images[Source.image].rgba != nullptr;
+  const bool decoded = Decoded(Scene, Source.image);
   material.HasTexture = decoded;
   material.TextureId = decoded ? static_cast<uint32_t>(Source.image) + 1 : 0;
   material.HasMap = Source.has_map != 0;
-  material.Map.Tiling = Source.map.tiling;
-  material.Map.UScale = Source.map.u_scale;
-  material.Map.VScale = Source.map.v_scale;
-  material.Map.UOffset = Source.map.u_offset;
-  material.Map.VOffset = Source.map.v_offset;
-  material.Map.Rotation = Source.map.rotation;
+  material.Map = MapFrom(Source.map);
   const v3ds_material_extras& extras = Scene.material_extras[Index];
   material.SelfIllum = extras.has_self_illum ? extras.self_illum : 0.0f;
   if (Scene.self_illum_maps != nullptr && Decoded(Scene, Scene.self_illum_maps[Index].image)) {
@@ -60,12 +58,7 @@ TSceneMaterial MaterialFrom(const v3ds_scene& Scene, const v3ds_material& Source
     if (!decoded) {
       material.TextureFile = extras.opacity_texture != nullptr ? extras.opacity_texture : "";
       material.HasMap = true;
-      material.Map.Tiling = extras.opacity_map.tiling;
-      material.Map.UScale = extras.opacity_map.u_scale;
-      material.Map.VScale = extras.opacity_map.v_scale;
-      material.Map.UOffset = extras.opacity_map.u_offset;
-      material.Map.VOffset = extras.opacity_map.v_offset;
-      material.Map.Rotation = extras.opacity_map.rotation;
+      material.Map = MapFrom(extras.opacity_map);
     }
   }
   return material;
@@ -502,7 +495,7 @@ TGltfSceneGraph GraphOf(const v3ds_scene& Scene) {
 }  // namespace
 
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
-                       std::vector<std::string>& Notes, std::string& Error) {
+                       std::vector<std::string>& Notes, std::string& Error, std::shared_ptr<const void> Holds) {
   TAuthoredScene authored;  // its materials; the objects are read from Scene
   for (size_t m = 0; m < Scene.material_count; ++m) authored.Materials.push_back(MaterialFrom(Scene, Scene.materials[m], m));
   std::vector<std::vector<TSceneBatch>> batches(Scene.object_count);
@@ -511,14 +504,16 @@ bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltf
   for (size_t o = 0; o < Scene.object_count; ++o) objects.push_back(ObjectFrom(Scene.objects[o], batches[o]));
   const std::map<uint32_t, TEncodedImage> pictures = EncodeImages(Scene, authored, Notes);
   const TGltfSceneGraph graph = GraphOf(Scene);
-  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph);
+  return MakeGltfOf(authored, objects, pictures, Target, Document, Report, Error, &graph, std::move(Holds));
 }
 
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,
                         TGltfReport& Report, std::string& Error) {
   TGltfDocument document;
   std::vector<std::string> notes;
-  if (!MakeGltfFromScene(Scene, Target, document, Report, notes, Error)) return false;
+  // The files are made while Scene stands: its arrays are read in place.
+  const std::shared_ptr<const void> whileHere(std::shared_ptr<const void>(), &Scene);
+  if (!MakeGltfFromScene(Scene, Target, document, Report, notes, Error, whileHere)) return false;
   Files = GltfFiles(document);
   return true;
 }

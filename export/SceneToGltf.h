@@ -4,6 +4,7 @@
 // JPEG maps keep their own bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 // The document of Scene, made once (its files written by WriteGltfFile or
 // GltfFiles). A picture that cannot be encoded is left out, with a note in
 // Notes. False, with Error, when the document cannot be made (too large for
-// the binary container).
+// the binary container). With Holds, which keeps Scene alive (the document
+// keeps it), the buffer reads the objects' arrays in place; without it they
+// are copied into the document.
 bool MakeGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, TGltfDocument& Document, TGltfReport& Report,
-                       std::vector<std::string>& Notes, std::string& Error);
+                       std::vector<std::string>& Notes, std::string& Error, std::shared_ptr<const void> Holds = nullptr);
 
 // MakeGltfFromScene and GltfFiles in one.
 bool BuildGltfFromScene(const v3ds_scene& Scene, const TGltfTarget& Target, std::vector<TGltfFile>& Files,

@@ -176,7 +176,7 @@ void WriteIndices(const T3DObject& Source, TCornerVertices& Corners, const std::
 // One object of the scene, from its source; reads only the model and the
 // scene's materials, writes only the object.
 void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::string_view, int32_t>& ByName,
-                 const T3DObject& Source, TSceneObject& Object) {
+                 const T3DObject& Source, TSceneObject& Object, bool Tails) {
   Object.Source = &Source;
   Object.HasSmoothing = Source.HasSmoothing;
   AssignFaceMaterials(Source, ByName, Object);
@@ -189,7 +189,7 @@ void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::stri
       std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
     }
   }
-  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object);
+  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object, Tails);
   const std::vector<uint32_t> drawOrder = PlanBatches(Scene, Source, Object);
   // No drawing order with a batch: the faces' own order; no batch: nothing drawn.
   if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);
@@ -213,9 +213,15 @@ constexpr unsigned kMostThreads = 4;
 
 }  // namespace
 
-TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) { return Build(Model, TMadeObject()); }
+TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) { return BuildWith(Model, TMadeObject(), false); }
 
 TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& Made) {
+  return BuildWith(Model, Made, false);
+}
+
+TAuthoredScene TAuthoredScene::BuildTails(const T3DModel& Model) { return BuildWith(Model, TMadeObject(), true); }
+
+TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails) {
   TAuthoredScene scene;
   // Materials by name: the first of a name wins, as in the loader.
   std::unordered_map<std::string_view, int32_t> byName;
@@ -240,7 +246,7 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& M
           TakeMadeObject(scene, source, scene.Objects[i]);
         } else {
           scene.Objects[i] = TSceneObject();
-          BuildObject(scene, byName, source, scene.Objects[i]);
+          BuildObject(scene, byName, source, scene.Objects[i], Tails);
         }
       }
     } catch (...) {

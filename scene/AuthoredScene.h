@@ -100,6 +100,12 @@ class TAuthoredScene {
   // keeps FaceMaterial, Smoothing, SplitFrom and FacePlace empty, so only
   // drawing reads it (not CornerNormal or SourceVertex).
   static TAuthoredScene Build(const T3DModel& Model, const TMadeObject& Made);
+  // As Build, for a caller that copies each object's own vertices and
+  // texture coordinates out of Model itself (the headless library, into its
+  // own arrays): each object's Positions and TexCoords hold only the drawing
+  // vertices added past the object's own, which saves copying the rest twice.
+  // Normals, Indices and Batches are Build's.
+  static TAuthoredScene BuildTails(const T3DModel& Model);
   TSceneMaterial DefaultMaterial;                      // OpenGL's default: ambient .2, diffuse .8, opaque
   std::vector<TSceneMaterial> Materials;               // every material of the file, file order
   std::vector<TSceneObject> Objects;                   // the model's objects, same order
@@ -121,6 +127,11 @@ class TAuthoredScene {
   void DropRepeatedFaces();
 
   TAuthoredScene();
+
+ private:
+  static TAuthoredScene BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails);
+
+ public:
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.
   const TSceneMaterial& MaterialAt(int32_t Index) const;
   // True when that material blends (its Transparency is below 1).

@@ -44,8 +44,14 @@ bool SameBits(const TVec3f& A, const TVec3f& B) {
 
 }  // namespace
 
-TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out)
-    : Faces(Source.Faces.data()), Vertices(Source.Vertices.data()), Masks(Smoothing), Object(Out) {
+TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool WithTails)
+    : Faces(Source.Faces.data()),
+      Vertices(Source.Vertices.data()),
+      SourceTexCoords(Source.TexCoords.data()),
+      SourceTexCoordCount(Source.TexCoords.size()),
+      Tails(WithTails),
+      Masks(Smoothing),
+      Object(Out) {
   const size_t vertexCount = Source.Vertices.size();
   const bool loaderNormals = Source.Normals.size() == vertexCount;
   if (Smoothing != nullptr) FindMixed(Source);
@@ -57,8 +63,9 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
   // A vertex that is not mixed sums every face that names it, all of one set
   // of bits, in ascending order: exactly the loader's smooth normal, which is
   // taken when the object has it.
-  Object.Positions.reserve(most);
-  Object.Positions.assign(Source.Vertices.begin(), Source.Vertices.end());
+  const size_t own = Tails ? 0 : vertexCount;
+  Object.Positions.reserve(most - vertexCount + own);
+  Object.Positions.assign(Source.Vertices.begin(), Source.Vertices.begin() + static_cast<std::ptrdiff_t>(own));
   if (loaderNormals) {
     Object.Normals.reserve(most);
     Object.Normals.assign(Source.Normals.begin(), Source.Normals.end());
@@ -68,8 +75,10 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
   }
   const TTexCoord2f* texCoords = Source.TexCoords.data();
   const size_t texCoordCount = Source.TexCoords.size();
-  Object.TexCoords.reserve(most);
-  if (texCoordCount >= vertexCount) {
+  Object.TexCoords.reserve(most - vertexCount + own);
+  if (Tails) {
+    // The own texture coordinates stay with the source.
+  } else if (texCoordCount >= vertexCount) {
     Object.TexCoords.assign(texCoords, texCoords + vertexCount);
   } else {
     Object.TexCoords.assign(texCoords, texCoords + texCoordCount);
@@ -426,10 +435,12 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
     const auto found = PlacedIndex.find(key(Normal));
     if (found != PlacedIndex.end()) return found->second;
   }
-  const auto added = static_cast<uint32_t>(Object.Positions.size());
+  const auto added = static_cast<uint32_t>(Object.Normals.size());
   // Copied before the arrays grow: a reference into them would not survive it.
-  const TVec3f position = Object.Positions[V];
-  const TTexCoord2f texCoord = Object.TexCoords[V];
+  // (V is one of the object's own vertices.)
+  const TVec3f position = Tails ? Vertices[V] : Object.Positions[V];
+  const TTexCoord2f texCoord =
+      !Tails ? Object.TexCoords[V] : (V < SourceTexCoordCount ? SourceTexCoords[V] : TTexCoord2f{});
   Object.Positions.push_back(position);
   Object.Normals.push_back(Normal);
   Object.TexCoords.push_back(texCoord);

@@ -25,7 +25,9 @@ class TCornerVertices {
   // normals. With Smoothing null the whole object is one group, and every
   // corner is its own vertex with the loader's normal. Source and Smoothing
   // must outlive this; Out's drawing arrays grow as corners need vertices.
-  TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out);
+  // With Tails, Out's Positions and TexCoords hold only the vertices added
+  // past the object's own (for a caller that copies the own ones from Source).
+  TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool Tails = false);
 
   // The faces, ascending, with a corner not drawn as its own vertex: flat
   // faces, and faces with bits at a mixed vertex. Every other corner is.
@@ -67,6 +69,9 @@ class TCornerVertices {
 
   const TFace3* Faces;
   const TVec3f* Vertices;
+  const TTexCoord2f* SourceTexCoords;
+  size_t SourceTexCoordCount;
+  bool Tails;
   const uint32_t* Masks;  // per face, or null: every face in every group
   TSceneObject& Object;
   bool IsPlain = true;  // every corner drawn as its own vertex

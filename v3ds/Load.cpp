@@ -89,22 +89,33 @@ void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
   To.SelfIllum = Extras.SelfIllum;
 }
 
+// The scene was built with tails (TAuthoredScene::BuildTails): each object's
+// own vertices and texture coordinates are copied here once, straight from
+// the model, then the drawing vertices the scene added.
 TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
-  to.Name = From.Source != nullptr ? From.Source->Name : std::string();
-  const size_t vertices = From.Positions.size();
+  const T3DObject* source = From.Source;
+  to.Name = source != nullptr ? source->Name : std::string();
+  const size_t own = source != nullptr ? source->Vertices.size() : 0;
+  const size_t vertices = own + From.Positions.size();
+  const auto floats = [](const auto& Vectors) { return reinterpret_cast<const float*>(Vectors.data()); };
   // Copied straight into fresh arrays (a resize would zero them first, a
   // pass over pages about to be overwritten); arrays shorter than the
-  // positions end in zeros.
-  const auto copy = [vertices](const auto& Vectors, size_t Width, std::vector<float>& To) {
-    const float* from = reinterpret_cast<const float*>(Vectors.data());
-    To.assign(from, from + std::min(Vectors.size(), vertices) * Width);
-    To.resize(vertices * Width);
-  };
-  copy(From.Positions, 3, to.Positions);
-  copy(From.Normals, 3, to.Normals);
-  copy(From.TexCoords, 2, to.TexCoords);
+  // vertices end in zeros.
+  to.Positions.reserve(vertices * 3);
+  if (own > 0) to.Positions.assign(floats(source->Vertices), floats(source->Vertices) + own * 3);
+  to.Positions.insert(to.Positions.end(), floats(From.Positions), floats(From.Positions) + From.Positions.size() * 3);
+  to.Normals.assign(floats(From.Normals), floats(From.Normals) + std::min(From.Normals.size(), vertices) * 3);
+  to.Normals.resize(vertices * 3);
+  to.TexCoords.reserve(vertices * 2);
+  if (own > 0) {
+    const size_t given = std::min(source->TexCoords.size(), own);
+    to.TexCoords.assign(floats(source->TexCoords), floats(source->TexCoords) + given * 2);
+    to.TexCoords.resize(own * 2);
+  }
+  to.TexCoords.insert(to.TexCoords.end(), floats(From.TexCoords), floats(From.TexCoords) + From.TexCoords.size() * 2);
+  to.TexCoords.resize(vertices * 2);
   to.Indices = std::move(From.Indices);
   to.Batches.reserve(From.Batches.size());
   for (const TSceneBatch& batch : From.Batches) to.Batches.push_back({batch.Material, batch.FirstCorner, batch.CornerCount});
@@ -189,7 +200,7 @@ TResult LoadThrough(TFileSystem& Files, const std::string& Name, const std::stri
       return TResult::Not3ds;
     }
     Scene.Version = model.FileVersion();
-    TAuthoredScene built = TAuthoredScene::Build(model);
+    TAuthoredScene built = TAuthoredScene::BuildTails(model);
     Scene.Materials.reserve(built.Materials.size());
     // The authored scene has a material for each recorded one, in order.
     const std::vector<TMaterialRecord>& records = model.MaterialRecords();

@@ -224,8 +224,13 @@ TEST_F(Export, StreamedFilesEqualTheOnesInMemory) {
       }
       EXPECT_EQ(ReadDisk(path), inMemory[i].Bytes) << inMemory[i].Name;
       if (binary) {
-        EXPECT_GE(pieces, 4u);
-        EXPECT_EQ(largest, conversion.Document.Bin.size());
+        // Header, JSON, its padding, the buffer's header, then the buffer
+        // piece by piece: never assembled whole.
+        EXPECT_EQ(pieces, 4u + conversion.Document.BinPieces.size());
+        size_t bufferPieces = 0;
+        for (const TGltfPiece& piece : conversion.Document.BinPieces) bufferPieces = std::max(bufferPieces, piece.Size);
+        EXPECT_LT(bufferPieces, conversion.Document.BinSize);
+        EXPECT_LE(largest, std::max(bufferPieces, conversion.Document.Json.size()));
       }
     }
     // A sink that refuses stops the writing with false.
