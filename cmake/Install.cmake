@@ -49,9 +49,16 @@ install(TARGETS ${V3DS_STATIC_LIBRARIES} ${V3DS_INTERFACE_LIBRARIES} v3ds EXPORT
   PUBLIC_HEADER DESTINATION ${V3DS_INSTALL_INCLUDEDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The programs load libv3ds: from the lib folder beside their bin folder in
-# whatever prefix they are installed to.
+# whatever prefix they are installed to. A program that carries everything
+# of ours and is built without a search path (convert3ds, see its folder)
+# gets none installed either.
 file(RELATIVE_PATH V3DS_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(viewer3ds inspect3ds render3ds convert3ds PROPERTIES INSTALL_RPATH "$ORIGIN/${V3DS_BIN_TO_LIB}")
+foreach(program viewer3ds inspect3ds render3ds convert3ds)
+  get_target_property(self_contained ${program} SKIP_BUILD_RPATH)
+  if(NOT self_contained)
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${V3DS_BIN_TO_LIB}")
+  endif()
+endforeach()
 install(TARGETS viewer3ds inspect3ds render3ds convert3ds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT Viewer3dsTargets NAMESPACE Viewer3ds:: DESTINATION ${V3DS_INSTALL_CMAKEDIR})

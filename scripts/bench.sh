@@ -42,12 +42,19 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 sample="$build/sample/corvane.3ds"
+# V3DS_RENDER3DS_BEFORE=PATH adds a row against another build's render3ds
+# (an earlier commit built in Release outside the tree), same arguments.
+before=()
+if [ -n "${V3DS_RENDER3DS_BEFORE:-}" ]; then
+  before=("render3ds --fit sample vs the other build" "$build/tools/render3ds/render3ds $sample --fit -o $out/a.png"
+          "$V3DS_RENDER3DS_BEFORE $sample --fit -o $out/b.png")
+fi
 python3 bench/startup.py --turns 15 \
   "convert3ds sample.3ds vs assimp export" "$build/tools/convert3ds/convert3ds $sample -o $out/a.glb" \
   "assimp export $sample $out/b.glb" \
   "convert3ds --help vs assimp version" "$build/tools/convert3ds/convert3ds --help" "assimp version" \
   "render3ds --fit sample vs render3ds --help" "$build/tools/render3ds/render3ds $sample --fit -o $out/a.png" \
-  "$build/tools/render3ds/render3ds --help"
+  "$build/tools/render3ds/render3ds --help" "${before[@]}"
 
 # The headless library: v3ds::LoadFile against LoadFromFile + the scene
 # build, and two loads on two threads against one after the other.

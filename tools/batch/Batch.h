@@ -99,6 +99,14 @@ bool WriteFileWith(const std::string& Path, const std::function<bool(const TWrit
 // program goes on as it is.
 void UseHugePagesForLargeInput(char** Argv, const std::string& Input);
 
+// Marks Reserve bytes of heap for transparent huge pages and has glibc's
+// malloc serve blocks of up to 32 MiB from it, so that a program whose
+// memory is mostly fresh pages touched once takes a fault per 2 MiB instead
+// of per 4 KiB. Call it first in main, before threads start. Does nothing
+// when the environment already sets glibc's hugetlb tunable or malloc is
+// not glibc's.
+void HeapOnHugePages(size_t Reserve);
+
 // A tool that writes files ignores SIGXFSZ, so that passing the file-size
 // limit is a write error with a message, not a silent death.
 void IgnoreFileSizeSignal();

@@ -426,6 +426,10 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
   if (oneFile) batch::UseHugePagesForLargeInput(argv, options.Inputs[0]);
+  // Mesa's context, its first draw and the picture are mostly fresh memory
+  // touched once: on huge pages a fresh run of the sample took about a fifth
+  // less CPU time, the picture the same.
+  batch::HeapOnHugePages(size_t{32} << 20);
   const bool outputIsFolder = fs::is_directory(options.Output, ignored);
 
   // One file to one picture, as the viewer would draw it.
