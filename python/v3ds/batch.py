@@ -118,6 +118,14 @@ def _convert_one(source, target, maps, confine):
         return False, [f"{type(error).__name__}: {error}"]
 
 
+# Results are fetched at most this often: each fetch is a request to the
+# scheduler and from there to the workers, and with files converted in a few
+# milliseconds a fetch for every task that ends costs the client's process,
+# which also runs a local cluster's scheduler, more than the tasks save.
+# The results wait on the workers meanwhile; the workers do not.
+_GATHER_SECONDS = 0.05
+
+
 def _gathered(client, futures):
     """Key -> result of the futures that give one: in one request, or one
     by one when the request fails (a result lost with its worker)."""
@@ -170,12 +178,16 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                              pure=False) if sources else []
         source_of = {future.key: source for future, source in zip(futures, sources)}
         report = Report()
-        # Results are fetched a batch of finished tasks at a time: one
-        # request for all that ended since the last, not one a task.
-        for batch in as_completed(futures, raise_errors=False).batches():
-            finished = [future for future in batch if future.status == "finished"]
-            outcomes = _gathered(client, finished)
-            for future in batch:
+        # One request for the results of all the tasks that ended in the
+        # last _GATHER_SECONDS, and for the last ones as soon as they end.
+        finished, last = [], time.monotonic()
+        completed = as_completed(futures, raise_errors=False)
+        for batch in completed.batches():
+            finished += batch
+            if completed.count() and time.monotonic() - last < _GATHER_SECONDS:
+                continue
+            outcomes = _gathered(client, [future for future in finished if future.status == "finished"])
+            for future in finished:
                 source = source_of[future.key]
                 if future.key in outcomes:
                     ok, detail = outcomes[future.key]
@@ -185,6 +197,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                 if progress is not None:
                     progress(source, ok, detail)
                 future.release()
+            finished, last = [], time.monotonic()
     finally:
         if own:
             client.close()
