@@ -62,11 +62,28 @@ def local_cluster(workers=None):
 
     environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ", {}).items()
                if name != "MALLOC_TRIM_THRESHOLD_"}
-    # The scheduler and the nannies read these when they start.
+    # The scheduler and the nannies read these when they start; the nannies
+    # hand them on to their workers, restarted ones included.
     with dask.config.set({"distributed.scheduler.worker-saturation": float("inf"),
-                          "distributed.nanny.pre-spawn-environ": environ}):
+                          "distributed.nanny.pre-spawn-environ": environ, **_QUIET}):
         return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
                             dashboard_address=None)
+
+
+# Housekeeping that a local cluster runs on a timer whether tasks run or not:
+# the event loops' health checks (every 20 ms in each scheduler, nanny and
+# worker), the system monitors feeding a dashboard this cluster does not have
+# (every 0.5 s), the nannies' and workers' memory checks (every 0.1 s), and
+# each worker's statistical profiler (a stack sample every 10 ms). Together
+# they took 40-65 ms of CPU a second in the client's process and 65-90 ms in
+# two idle workers, against 14-17 and 11-14 ms with these settings. Memory
+# is still checked every second: results here are a few bytes each.
+_QUIET = {
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "5s",
+    "distributed.worker.memory.monitor-interval": "1s",
+    "distributed.worker.profile.enabled": False,
+}
 
 
 def _is_model(name):
