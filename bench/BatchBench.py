@@ -61,10 +61,8 @@ def convert_on(workers, paths, out):
     call: the figure is the conversion, not the cluster's start. Returns files
     per second and the CPU time a file took in this process (client and
     scheduler) and in the workers."""
-    from distributed import Client
-
     with v3ds.batch.local_cluster(workers) as cluster:
-        with Client(cluster) as client:
+        with v3ds.batch.local_client(cluster) as client:
             client.run(warm_worker)
             before, here = client.run(process_seconds), time.process_time()
             report = v3ds.batch.convert(paths, out, client=client)

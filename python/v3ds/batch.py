@@ -18,7 +18,7 @@ import time
 
 import v3ds
 
-__all__ = ["convert", "local_cluster", "Report"]
+__all__ = ["convert", "local_cluster", "local_client", "Report"]
 
 
 @dataclass
@@ -68,6 +68,23 @@ def local_cluster(workers=None):
                           "distributed.nanny.pre-spawn-environ": environ, **_QUIET}):
         return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
                             dashboard_address=None)
+
+
+def local_client(cluster):
+    """A distributed.Client of `cluster`, a local_cluster() (or any
+    LocalCluster) whose scheduler runs in this process, connected to that
+    scheduler in memory rather than through a TCP socket to itself: every
+    message between the two (the tasks, each "result ready", each fetch and
+    release of a result) is otherwise packed, sent, woken for and unpacked
+    again within this one process. The workers still use TCP. For a
+    cluster whose scheduler runs elsewhere it is distributed.Client(cluster)."""
+    from distributed import Client
+
+    scheduler = getattr(cluster, "scheduler", None)
+    if scheduler is None or not hasattr(scheduler, "listen"):
+        return Client(cluster)
+    cluster.sync(scheduler.listen, "inproc://")
+    return Client(scheduler.listeners[-1].contact_address, loop=cluster.loop)
 
 
 # Housekeeping that a local cluster runs on a timer whether tasks run or not:
@@ -176,7 +193,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     ends. Returns a Report."""
     if fmt not in ("glb", "gltf"):
         raise ValueError(f"fmt must be 'glb' or 'gltf', not {fmt!r}")
-    from distributed import Client, as_completed
+    from distributed import as_completed
 
     start = time.monotonic()
     sources = list(_sources(paths))
@@ -186,7 +203,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     own = client is None
     if own:
         cluster = local_cluster()
-        client = Client(cluster)
+        client = local_client(cluster)
     try:
         # One message for all the tasks, and results gathered as they end:
         # with files this small, the round trips per task would cost more
