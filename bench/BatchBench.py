@@ -1,8 +1,9 @@
 """v3ds.batch.convert of 200 files on a LocalCluster of two worker
 processes against one (one thread each), in alternating turns: files per
 second for each, the CPU time a file took in the client's process (client
-and scheduler) and in the workers, the median of the turns' ratios, and the
-load average before and after. The files are the real files of assimp-testmodels and
+and scheduler) and in the workers, the median of the turns' ratios, the
+bound on that ratio the CPU figures set, and the load average before and
+after. The files are the real files of assimp-testmodels and
 s3d-data that hold something to draw, copied under 200 names beside the
 maps of their folders. Run it on an otherwise idle machine: with the cores
 busy, a second worker has nothing to gain.
@@ -60,10 +61,8 @@ def convert_on(workers, paths, out):
     call: the figure is the conversion, not the cluster's start. Returns files
     per second and the CPU time a file took in this process (client and
     scheduler) and in the workers."""
-    from distributed import Client
-
     with v3ds.batch.local_cluster(workers) as cluster:
-        with Client(cluster) as client:
+        with v3ds.batch.local_client(cluster) as client:
             client.run(warm_worker)
             before, here = client.run(process_seconds), time.process_time()
             report = v3ds.batch.convert(paths, out, client=client)
@@ -94,6 +93,13 @@ def bench_batch(turns=3):
             print(f"  {workers} worker{'s' if workers > 1 else ' '}  {statistics.median(rates[workers]):7.1f} files/s   "
                   f"CPU a file: {here:.2f} ms client and scheduler, {in_workers:.2f} ms workers")
         print(f"  ratio {statistics.median(ratios):.2f}x (turns: {', '.join(f'{r:.2f}' for r in ratios)})")
+        # Two workers on two cores share them with the client and scheduler:
+        # at best the cores do s + w of CPU work a file where one worker
+        # alone needs w, so the ratio cannot pass 2w / (s + w). The bound
+        # from the CPU figures holds steadier than wall time on a busy machine.
+        here, in_workers = (statistics.median(c[i] for c in cpu[2]) for i in (0, 1))
+        print(f"  bound from the 2-worker CPU a file on {os.cpu_count()} cores, 2w/(s+w): "
+              f"{2 * in_workers / (here + in_workers):.2f}x")
     print(f"load average after: {load_average()}")
 
 

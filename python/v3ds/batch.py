@@ -18,7 +18,7 @@ import time
 
 import v3ds
 
-__all__ = ["convert", "local_cluster", "Report"]
+__all__ = ["convert", "local_cluster", "local_client", "Report"]
 
 
 @dataclass
@@ -62,11 +62,45 @@ def local_cluster(workers=None):
 
     environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ", {}).items()
                if name != "MALLOC_TRIM_THRESHOLD_"}
-    # The scheduler and the nannies read these when they start.
+    # The scheduler and the nannies read these when they start; the nannies
+    # hand them on to their workers, restarted ones included.
     with dask.config.set({"distributed.scheduler.worker-saturation": float("inf"),
-                          "distributed.nanny.pre-spawn-environ": environ}):
+                          "distributed.nanny.pre-spawn-environ": environ, **_QUIET}):
         return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
                             dashboard_address=None)
+
+
+def local_client(cluster):
+    """A distributed.Client of `cluster`, a local_cluster() (or any
+    LocalCluster) whose scheduler runs in this process, connected to that
+    scheduler in memory rather than through a TCP socket to itself: every
+    message between the two (the tasks, each "result ready", each fetch and
+    release of a result) is otherwise packed, sent, woken for and unpacked
+    again within this one process. The workers still use TCP. For a
+    cluster whose scheduler runs elsewhere it is distributed.Client(cluster)."""
+    from distributed import Client
+
+    scheduler = getattr(cluster, "scheduler", None)
+    if scheduler is None or not hasattr(scheduler, "listen"):
+        return Client(cluster)
+    cluster.sync(scheduler.listen, "inproc://")
+    return Client(scheduler.listeners[-1].contact_address, loop=cluster.loop)
+
+
+# Housekeeping that a local cluster runs on a timer whether tasks run or not:
+# the event loops' health checks (every 20 ms in each scheduler, nanny and
+# worker), the system monitors feeding a dashboard this cluster does not have
+# (every 0.5 s), the nannies' and workers' memory checks (every 0.1 s), and
+# each worker's statistical profiler (a stack sample every 10 ms). Together
+# they took 40-65 ms of CPU a second in the client's process and 65-90 ms in
+# two idle workers, against 14-17 and 11-14 ms with these settings. Memory
+# is still checked every second: results here are a few bytes each.
+_QUIET = {
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "5s",
+    "distributed.worker.memory.monitor-interval": "1s",
+    "distributed.worker.profile.enabled": False,
+}
 
 
 def _is_model(name):
@@ -118,6 +152,14 @@ def _convert_one(source, target, maps, confine):
         return False, [f"{type(error).__name__}: {error}"]
 
 
+# Results are fetched at most this often: each fetch is a request to the
+# scheduler and from there to the workers, and with files converted in a few
+# milliseconds a fetch for every task that ends costs the client's process,
+# which also runs a local cluster's scheduler, more than the tasks save.
+# The results wait on the workers meanwhile; the workers do not.
+_GATHER_SECONDS = 0.05
+
+
 def _gathered(client, futures):
     """Key -> result of the futures that give one: in one request, or one
     by one when the request fails (a result lost with its worker)."""
@@ -151,7 +193,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     ends. Returns a Report."""
     if fmt not in ("glb", "gltf"):
         raise ValueError(f"fmt must be 'glb' or 'gltf', not {fmt!r}")
-    from distributed import Client, as_completed
+    from distributed import as_completed
 
     start = time.monotonic()
     sources = list(_sources(paths))
@@ -161,7 +203,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
     own = client is None
     if own:
         cluster = local_cluster()
-        client = Client(cluster)
+        client = local_client(cluster)
     try:
         # One message for all the tasks, and results gathered as they end:
         # with files this small, the round trips per task would cost more
@@ -170,12 +212,16 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                              pure=False) if sources else []
         source_of = {future.key: source for future, source in zip(futures, sources)}
         report = Report()
-        # Results are fetched a batch of finished tasks at a time: one
-        # request for all that ended since the last, not one a task.
-        for batch in as_completed(futures, raise_errors=False).batches():
-            finished = [future for future in batch if future.status == "finished"]
-            outcomes = _gathered(client, finished)
-            for future in batch:
+        # One request for the results of all the tasks that ended in the
+        # last _GATHER_SECONDS, and for the last ones as soon as they end.
+        finished, last = [], time.monotonic()
+        completed = as_completed(futures, raise_errors=False)
+        for batch in completed.batches():
+            finished += batch
+            if completed.count() and time.monotonic() - last < _GATHER_SECONDS:
+                continue
+            outcomes = _gathered(client, [future for future in finished if future.status == "finished"])
+            for future in finished:
                 source = source_of[future.key]
                 if future.key in outcomes:
                     ok, detail = outcomes[future.key]
@@ -185,6 +231,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                 if progress is not None:
                     progress(source, ok, detail)
                 future.release()
+            finished, last = [], time.monotonic()
     finally:
         if own:
             client.close()

@@ -16,7 +16,7 @@ distributed = pytest.importorskip("distributed")
 @pytest.fixture
 def client():
     cluster = v3ds.batch.local_cluster(2)
-    with distributed.Client(cluster) as connected:
+    with v3ds.batch.local_client(cluster) as connected:
         yield connected
     cluster.close()
 
