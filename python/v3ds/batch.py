@@ -159,6 +159,11 @@ def _convert_one(source, target, maps, confine):
 # The results wait on the workers meanwhile; the workers do not.
 _GATHER_SECONDS = 0.05
 
+# A result lost with its worker before it was fetched (Dask reports the task
+# finished, then cannot hand its result over) has its file converted again,
+# at most this many times.
+_RESUBMITS = 3
+
 
 def _gathered(client, futures):
     """Key -> result of the futures that give one: in one request, or one
@@ -173,6 +178,30 @@ def _gathered(client, futures):
             except Exception:
                 pass
         return outcomes
+
+
+def _remove_leftovers(out_dir, outputs):
+    """Removes the temporary files of this run's outputs (and of a .gltf's
+    .bin) that were written in the end: a worker killed while writing leaves
+    its hidden temporary behind, and the file was converted again since."""
+    written = set()
+    for output in outputs:
+        name = os.path.basename(output)
+        written.add(name)
+        if name.endswith(".gltf"):
+            written.add(name[:-5] + ".bin")
+    try:
+        names = os.listdir(out_dir)
+    except OSError:
+        return
+    for name in names:
+        # Scene.save's temporaries: ".NAME.RANDOM.tmp" beside NAME.
+        final = name[1:-4].rpartition(".")[0] if name.startswith(".") and name.endswith(".tmp") else None
+        if final in written:
+            try:
+                os.unlink(os.path.join(out_dir, name))
+            except OSError:
+                pass
 
 
 def _failure_text(future):
@@ -210,7 +239,8 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
         # than the conversions.
         futures = client.map(_convert_one, sources, targets, [maps] * len(sources), [confine] * len(sources),
                              pure=False) if sources else []
-        source_of = {future.key: source for future, source in zip(futures, sources)}
+        task_of = {future.key: task for future, task in zip(futures, zip(sources, targets))}
+        runs = {}  # source -> times its task was handed out again
         report = Report()
         # One request for the results of all the tasks that ended in the
         # last _GATHER_SECONDS, and for the last ones as soon as they end.
@@ -222,9 +252,18 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                 continue
             outcomes = _gathered(client, [future for future in finished if future.status == "finished"])
             for future in finished:
-                source = source_of[future.key]
+                source, target = task_of.pop(future.key)
                 if future.key in outcomes:
                     ok, detail = outcomes[future.key]
+                elif future.status != "error" and runs.get(source, 0) < _RESUBMITS:
+                    # Finished, but its result went with a worker that died
+                    # before it was fetched: the file is converted again.
+                    runs[source] = runs.get(source, 0) + 1
+                    future.release()
+                    again = client.submit(_convert_one, source, target, maps, confine, pure=False)
+                    task_of[again.key] = (source, target)
+                    completed.add(again)
+                    continue
                 else:  # the task itself failed (a worker lost too often)
                     ok, detail = False, [_failure_text(future)]
                 (report.converted.append((source, detail)) if ok else report.failed.append((source, detail)))
@@ -232,6 +271,7 @@ def convert(paths, out_dir, client=None, fmt="glb", *, maps=(), confine=True, pr
                     progress(source, ok, detail)
                 future.release()
             finished, last = [], time.monotonic()
+        _remove_leftovers(os.fspath(out_dir), (output for _source, output in report.converted))
     finally:
         if own:
             client.close()

@@ -65,3 +65,13 @@ def test_convert_writes_gltf_with_its_files(client, sample, tmp_path):
     validate_gltf(*(o for _s, o in report.converted))
     with pytest.raises(ValueError):
         v3ds.batch.convert([sample], tmp_path, client=client, fmt="obj")
+
+
+def test_leftover_temporaries_of_written_outputs_are_removed(tmp_path):
+    # What a worker killed while writing leaves: the hidden temporary of an
+    # output (or of a .gltf's .bin) that was converted again since.
+    names = ["a.glb", ".a.glb.nengovi9.tmp", "b.gltf", "b.bin", ".b.bin.q1w2e3r4.tmp", ".c.glb.12345678.tmp", ".hidden"]
+    for name in names:
+        (tmp_path / name).write_bytes(b"")
+    v3ds.batch._remove_leftovers(str(tmp_path), [str(tmp_path / "a.glb"), str(tmp_path / "b.gltf")])
+    assert sorted(os.listdir(tmp_path)) == [".c.glb.12345678.tmp", ".hidden", "a.glb", "b.bin", "b.gltf"]
