@@ -279,6 +279,12 @@ void RegisterScene(T3DModel& Loaded, const TAuthoredScene& Scene) {
                     const TAuthoredScene scene = TAuthoredScene::Build(Loaded);
                     benchmark::DoNotOptimize(scene.Objects.data());
                     return !scene.Objects.empty();
+                  }},
+                 {"Build-one-thread",
+                  [&Loaded] {
+                    const TAuthoredScene scene = TAuthoredScene::BuildOnOneThread(Loaded);
+                    benchmark::DoNotOptimize(scene.Objects.data());
+                    return !scene.Objects.empty();
                   }}},
                 15);
   RegisterGroup("SceneDraw" + suffix,
@@ -392,6 +398,8 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
            "of " + std::to_string(kViewWidth * kViewHeight), "", "", "");
   const std::string sceneFile = "model" + std::to_string(kSceneModel) + ".3ds";
   Compare("TAuthoredScene::Build, " + sceneFile, "SceneBuild/model" + std::to_string(kSceneModel), "Build",
+          "LoadFromFile+normals", "LoadFromFile+normals", "");
+  Compare("  on one thread", "SceneBuild/model" + std::to_string(kSceneModel), "Build-one-thread",
           "LoadFromFile+normals", "LoadFromFile+normals", "<= 1x");
   Compare("  crafted: 65535 smoothing sets at each vertex", "SceneBuild/smoothing-sets", "LoadFromFile+Build",
           "LoadFromFile+normals", "LoadFromFile+normals", "");

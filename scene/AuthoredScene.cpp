@@ -213,15 +213,22 @@ constexpr unsigned kMostThreads = 4;
 
 }  // namespace
 
-TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) { return BuildWith(Model, TMadeObject(), false); }
-
-TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& Made) {
-  return BuildWith(Model, Made, false);
+TAuthoredScene TAuthoredScene::Build(const T3DModel& Model) {
+  return BuildWith(Model, TMadeObject(), false, kMostThreads);
 }
 
-TAuthoredScene TAuthoredScene::BuildTails(const T3DModel& Model) { return BuildWith(Model, TMadeObject(), true); }
+TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& Made) {
+  return BuildWith(Model, Made, false, kMostThreads);
+}
 
-TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails) {
+TAuthoredScene TAuthoredScene::BuildTails(const T3DModel& Model) {
+  return BuildWith(Model, TMadeObject(), true, kMostThreads);
+}
+
+TAuthoredScene TAuthoredScene::BuildOnOneThread(const T3DModel& Model) { return BuildWith(Model, TMadeObject(), false, 1); }
+
+TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails,
+                                         unsigned MostThreads) {
   TAuthoredScene scene;
   // Materials by name: the first of a name wins, as in the loader.
   std::unordered_map<std::string_view, int32_t> byName;
@@ -256,7 +263,7 @@ TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObjec
     }
   };
   const unsigned threads = faces >= kFacesForThreads
-                               ? std::min({std::max(std::thread::hardware_concurrency(), 1u), kMostThreads,
+                               ? std::min({std::max(std::thread::hardware_concurrency(), 1u), MostThreads,
                                            static_cast<unsigned>(std::min<size_t>(objectCount, kMostThreads))})
                                : 1u;
   std::vector<std::thread> helpers;

@@ -106,6 +106,10 @@ class TAuthoredScene {
   // vertices added past the object's own, which saves copying the rest twice.
   // Normals, Indices and Batches are Build's.
   static TAuthoredScene BuildTails(const T3DModel& Model);
+  // As Build, on the calling thread alone: the work itself, without the
+  // helper threads a large model otherwise gets (each helper's allocations
+  // come from an arena of its own, fresh pages that cost CPU time).
+  static TAuthoredScene BuildOnOneThread(const T3DModel& Model);
   TSceneMaterial DefaultMaterial;                      // OpenGL's default: ambient .2, diffuse .8, opaque
   std::vector<TSceneMaterial> Materials;               // every material of the file, file order
   std::vector<TSceneObject> Objects;                   // the model's objects, same order
@@ -129,7 +133,7 @@ class TAuthoredScene {
   TAuthoredScene();
 
  private:
-  static TAuthoredScene BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails);
+  static TAuthoredScene BuildWith(const T3DModel& Model, const TMadeObject& Made, bool Tails, unsigned MostThreads);
 
  public:
   // The material a batch or face names: Materials[Index], or DefaultMaterial for -1.
