@@ -62,6 +62,37 @@ double ChildrenCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Five turns of side A against side B, the first side alternating so that a
+// change in the load falls on both. A side is called with the turn and the
+// CPU seconds to set, and returns a rate (per second); the result holds the
+// medians of each side's rates, of the turns' ratios A / B, and of the
+// ratios per CPU second (B's CPU time over A's: both do the same work).
+struct TTurns {
+  double A = 0, B = 0, Ratio = 0, CpuRatio = 0;
+};
+
+template <typename TSideA, typename TSideB>
+TTurns AlternatedTurns(TSideA&& SideA, TSideB&& SideB) {
+  std::vector<double> a, b, ratios, cpuRatios;
+  for (int turn = 0; turn < 5; ++turn) {
+    double rateA = 0, rateB = 0, cpuA = 0, cpuB = 0;
+    const auto runA = [&] { rateA = SideA(turn, cpuA); };
+    const auto runB = [&] { rateB = SideB(turn, cpuB); };
+    if (turn % 2 == 0) {
+      runA();
+      runB();
+    } else {
+      runB();
+      runA();
+    }
+    a.push_back(rateA);
+    b.push_back(rateB);
+    ratios.push_back(rateA / rateB);
+    cpuRatios.push_back(cpuB / cpuA);
+  }
+  return {Median(a), Median(b), Median(ratios), Median(cpuRatios)};
+}
+
 // Frames per second over Frames frames, turning 3 degrees a frame; Cpu gets
 // the process's CPU time they took.
 template <typename Draw>
@@ -95,24 +126,10 @@ int Orbiting(const std::string& Inputs) {
   glEnable(GL_LIGHTING);
   const TAuthoredScene scene = TAuthoredScene::Build(model);
   TOrbitView view = FrameSphere(ModelBounds(model), kWidth, kHeight);
-  std::vector<double> authored, fixedDrawing, ratios, cpuRatios;
-  for (int turn = 0; turn < 5; ++turn) {
-    // Which comes first alternates, so that a change in the load falls on both.
-    double a = 0, d = 0, aCpu = 0, dCpu = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == (turn % 2 == 0)) {
-        a = OrbitFps(view, 4, aCpu, [&] { scene.Draw(); });
-      } else {
-        d = OrbitFps(view, 4, dCpu, [&] { model.Draw(); });
-      }
-    }
-    authored.push_back(a);
-    fixedDrawing.push_back(d);
-    ratios.push_back(a / d);
-    cpuRatios.push_back(dCpu / aCpu);  // frames per CPU second: the same frames
-  }
+  const TTurns turns = AlternatedTurns([&](int, double& Cpu) { return OrbitFps(view, 4, Cpu, [&] { scene.Draw(); }); },
+                                       [&](int, double& Cpu) { return OrbitFps(view, 4, Cpu, [&] { model.Draw(); }); });
   std::printf("| orbiting model30.3ds, frames per second | authored scene %.2f | T3DModel::Draw %.2f | %.2fx (CPU %.2fx) |\n",
-              Median(authored), Median(fixedDrawing), Median(ratios), Median(cpuRatios));
+              turns.A, turns.B, turns.Ratio, turns.CpuRatio);
   return 0;
 }
 
@@ -173,10 +190,9 @@ int Playing(const std::string& Inputs) {
   std::vector<std::vector<TAuthoredScene::TPlacement>> stills;
   for (int f = 0; f < 100; ++f) stills.push_back(ScenePlacementsAt(library, static_cast<float>(f)));
   TOrbitView view = FrameModel(model, PlacementsForFraming(stills[25]), kWidth, kHeight);
-  double cpu = 0;  // CPU seconds of the last call
   // Frames First, First + 1, ... (looping over the 100), posed as they are drawn
-  // when Play, else from the placements worked out before.
-  const auto drawFrames = [&](int First, int Frames, bool Play) {
+  // when Play, else from the placements worked out before; Cpu gets their CPU time.
+  const auto drawFrames = [&](int First, int Frames, bool Play, double& Cpu) {
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuSeconds();
     for (int i = 0; i < Frames; ++i) {
@@ -190,31 +206,14 @@ int Playing(const std::string& Inputs) {
       }
       glFinish();
     }
-    cpu = CpuSeconds() - cpuStart;
+    Cpu = CpuSeconds() - cpuStart;
     return Frames / Seconds(start);
   };
-  std::vector<double> playing, standing, ratios, cpuRatios;
-  for (int turn = 0; turn < 5; ++turn) {
-    // Which comes first alternates, so that a change in the load falls on both.
-    const bool playFirst = turn % 2 == 0;
-    double p = 0, s = 0, pCpu = 0, sCpu = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == playFirst) {
-        p = drawFrames(turn * 20, 8, true);
-        pCpu = cpu;
-      } else {
-        s = drawFrames(turn * 20, 8, false);
-        sCpu = cpu;
-      }
-    }
-    playing.push_back(p);
-    standing.push_back(s);
-    ratios.push_back(p / s);
-    cpuRatios.push_back(sCpu / pCpu);  // frames per CPU second: the same frames
-  }
+  const TTurns turns = AlternatedTurns([&](int Turn, double& Cpu) { return drawFrames(Turn * 20, 8, true, Cpu); },
+                                       [&](int Turn, double& Cpu) { return drawFrames(Turn * 20, 8, false, Cpu); });
   std::remove(path.c_str());
   std::printf("| playing model30.3ds's animation, frames per second | playing %.2f | still %.2f | %.2fx (CPU %.2fx) |\n",
-              Median(playing), Median(standing), Median(ratios), Median(cpuRatios));
+              turns.A, turns.B, turns.Ratio, turns.CpuRatio);
   return 0;
 }
 
@@ -233,8 +232,8 @@ int Thumbnails(const std::string& Sample, const std::string& Render3ds) {
   for (int i = 0; i < 100; ++i) {
     fs::copy_file(fs::path(Sample) / "corvane.3ds", folder / "in" / ("copy" + std::to_string(i) + ".3ds"));
   }
-  double cpu = 0;
-  const auto run = [&](int Jobs) {
+  // Thumbnails per second; Cpu gets the render3ds processes' CPU time.
+  const auto run = [&](int Jobs, double& Cpu) {
     fs::remove_all(folder / "out");
     const std::string command = "'" + Render3ds + "' '" + (folder / "in").string() + "' -o '" +
                                 (folder / "out").string() + "' --fit --size 256x256 --jobs " +
@@ -243,30 +242,15 @@ int Thumbnails(const std::string& Sample, const std::string& Render3ds) {
     const double cpuStart = ChildrenCpuSeconds();
     const int status = std::system(command.c_str());
     const double seconds = Seconds(start);
-    cpu = ChildrenCpuSeconds() - cpuStart;
+    Cpu = ChildrenCpuSeconds() - cpuStart;
     if (status != 0) std::fprintf(stderr, "bench_explorer: render3ds --jobs %d failed\n", Jobs);
     return 100 / seconds;
   };
-  std::vector<double> one, two, ratios, cpuRatios;
-  for (int turn = 0; turn < 5; ++turn) {
-    double a = 0, b = 0, aCpu = 0, bCpu = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == (turn % 2 == 0)) {
-        a = run(2);
-        aCpu = cpu;
-      } else {
-        b = run(1);
-        bCpu = cpu;
-      }
-    }
-    two.push_back(a);
-    one.push_back(b);
-    ratios.push_back(a / b);
-    cpuRatios.push_back(bCpu / aCpu);  // thumbnails per CPU second: the same thumbnails
-  }
+  const TTurns turns = AlternatedTurns([&](int, double& Cpu) { return run(2, Cpu); },
+                                       [&](int, double& Cpu) { return run(1, Cpu); });
   fs::remove_all(folder);
   std::printf("| thumbnails of 100 sample copies, per second | --jobs 2 %.1f | --jobs 1 %.1f | %.2fx (CPU %.2fx) |\n",
-              Median(two), Median(one), Median(ratios), Median(cpuRatios));
+              turns.A, turns.B, turns.Ratio, turns.CpuRatio);
   return 0;
 }
 
