@@ -51,17 +51,20 @@ def local_cluster(workers=None):
     every file. A scheduler of your own gets the same with
     `distributed.scheduler.worker-saturation: inf` in its configuration.
 
-    The workers keep glibc's own malloc tuning: Dask's nannies set
-    MALLOC_TRIM_THRESHOLD_, which fixes the threshold above which glibc maps
-    each allocation afresh, so every array of a model past 128 KiB is mapped,
-    zeroed page by page and unmapped again: that took most of a worker's
-    time. A worker of your own gets the same by starting it without that
-    variable (`distributed.nanny.pre-spawn-environ`)."""
+    The workers keep the memory they free for the next file: Dask's nannies
+    set MALLOC_TRIM_THRESHOLD_ alone, which leaves glibc mapping every array
+    of a model past 128 KiB afresh, zeroed page by page and unmapped again;
+    and glibc's own tuning still hands the heap back after each file, so the
+    next one takes its pages anew. Each new page is a fault, dear on a
+    virtual machine. The workers here start with
+    MALLOC_MMAP_THRESHOLD_=32 MiB and MALLOC_TRIM_THRESHOLD_=128 MiB: arrays
+    come from the heap, and up to 128 MiB of it stays with the worker
+    between files. A worker of your own gets the same from those two
+    variables in `distributed.nanny.pre-spawn-environ`."""
     import dask
     from distributed import LocalCluster
 
-    environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ", {}).items()
-               if name != "MALLOC_TRIM_THRESHOLD_"}
+    environ = {**dask.config.get("distributed.nanny.pre-spawn-environ", {}), **_WORKER_MALLOC}
     # The scheduler and the nannies read these when they start; the nannies
     # hand them on to their workers, restarted ones included.
     with dask.config.set({"distributed.scheduler.worker-saturation": float("inf"),
@@ -85,6 +88,17 @@ def local_client(cluster):
         return Client(cluster)
     cluster.sync(scheduler.listen, "inproc://")
     return Client(scheduler.listeners[-1].contact_address, loop=cluster.loop)
+
+
+# glibc's malloc in each worker: blocks up to 32 MiB from the heap (every
+# array of a .3ds object is smaller), and freed memory handed back to the
+# system only past 128 MiB. A small file's conversion then touches no new
+# page (about 30 faults a file otherwise, a third of its CPU time on a
+# virtual machine).
+_WORKER_MALLOC = {
+    "MALLOC_MMAP_THRESHOLD_": str(32 << 20),
+    "MALLOC_TRIM_THRESHOLD_": str(128 << 20),
+}
 
 
 # Housekeeping that a local cluster runs on a timer whether tasks run or not:
