@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   const bool oneFile = options.Inputs.size() == 1 && !fs::is_directory(options.Inputs[0], ignored);
   if (oneFile) batch::UseHugePagesForLargeInput(argv, options.Inputs[0]);
+  // A folder's files are loaded one after another: with the memory each
+  // frees kept for the next (glibc otherwise hands the heap back after each
+  // and the next takes its pages anew, a fault each), and on huge pages.
+  batch::HeapOnHugePages(size_t{32} << 20);
   const bool outputIsFolder = fs::is_directory(options.Output, ignored);
   const std::string outputExtension = LowerExtension(options.Output);
   const bool namesAFile = outputExtension == ".glb" || outputExtension == ".gltf";
