@@ -100,13 +100,18 @@ std::vector<TVec3f> ReferenceNormals(const T3DObject& Object) {
   return normals;
 }
 
+// The same bits, or both not a number: the sign of a not-a-number made from
+// infinities depends on how the arithmetic is grouped into instructions (the
+// output-hash test pins the loader's own bits).
+uint32_t BitsOrNaN(float V) { return std::isnan(V) ? 0x7FC00000u : Bits(V); }
+
 void ExpectSameBits(const std::vector<TVec3f>& Actual, const std::vector<TVec3f>& Expected) {
   ASSERT_EQ(Actual.size(), Expected.size());
   for (size_t v = 0; v < Expected.size(); ++v) {
     SCOPED_TRACE(v);
-    EXPECT_EQ(Bits(Actual[v].X), Bits(Expected[v].X));
-    EXPECT_EQ(Bits(Actual[v].Y), Bits(Expected[v].Y));
-    EXPECT_EQ(Bits(Actual[v].Z), Bits(Expected[v].Z));
+    EXPECT_EQ(BitsOrNaN(Actual[v].X), BitsOrNaN(Expected[v].X));
+    EXPECT_EQ(BitsOrNaN(Actual[v].Y), BitsOrNaN(Expected[v].Y));
+    EXPECT_EQ(BitsOrNaN(Actual[v].Z), BitsOrNaN(Expected[v].Z));
   }
 }
 
@@ -187,11 +192,16 @@ TEST(Normals, OnePassMatchesTheScanOfAllFacesBitForBit) {
     const uint32_t faceCount = random() % 1500;
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
     std::uniform_int_distribution<int> exponent(-20, 20);
+    // Now and then a coordinate no mesh should hold, on the later meshes.
+    const float special[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
+                             -0.0f, std::numeric_limits<float>::max()};
+    auto pick = [&] {
+      if (mesh >= 4 && random() % 64 == 0) return special[random() % std::size(special)];
+      return std::ldexp(coordinate(random), exponent(random));
+    };
     std::vector<TV> vertices(vertexCount);
-    for (TV& v : vertices) {
-      v = {std::ldexp(coordinate(random), exponent(random)), std::ldexp(coordinate(random), exponent(random)),
-           std::ldexp(coordinate(random), exponent(random))};
-    }
+    for (TV& v : vertices) v = {pick(), pick(), pick()};
     // Few distinct vertices per face so that vertices share many faces.
     const uint32_t span = 1 + vertexCount / 8;
     std::vector<std::array<uint32_t, 3>> faces(faceCount);
