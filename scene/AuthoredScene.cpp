@@ -176,7 +176,7 @@ void WriteIndices(const T3DObject& Source, TCornerVertices& Corners, const std::
 // One object of the scene, from its source; reads only the model and the
 // scene's materials, writes only the object.
 void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::string_view, int32_t>& ByName,
-                 const T3DObject& Source, TSceneObject& Object, bool Tails) {
+                 T3DObject& Source, TSceneObject& Object, bool Tails) {
   Object.Source = &Source;
   Object.HasSmoothing = Source.HasSmoothing;
   AssignFaceMaterials(Source, ByName, Object);
@@ -189,7 +189,9 @@ void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::stri
       std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
     }
   }
-  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object, Tails);
+  // With tails the model is about to go: its normals are taken, not copied.
+  std::vector<TVec3f>* takeNormals = Tails ? &Source.Normals : nullptr;
+  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object, Tails, takeNormals);
   const std::vector<uint32_t> drawOrder = PlanBatches(Scene, Source, Object);
   // No drawing order with a batch: the faces' own order; no batch: nothing drawn.
   if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);
@@ -221,7 +223,7 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& M
   return BuildWith(Model, Made, false, kMostThreads);
 }
 
-TAuthoredScene TAuthoredScene::BuildTails(const T3DModel& Model) {
+TAuthoredScene TAuthoredScene::BuildTails(T3DModel& Model) {
   return BuildWith(Model, TMadeObject(), true, kMostThreads);
 }
 
@@ -248,7 +250,7 @@ TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObjec
   const auto work = [&] {
     try {
       for (size_t i = next++; i < objectCount; i = next++) {
-        const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
+        T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
         if (Made && Made(i, scene.Objects[i])) {
           TakeMadeObject(scene, source, scene.Objects[i]);
         } else {
