@@ -181,17 +181,25 @@ void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::stri
   Object.HasSmoothing = Source.HasSmoothing;
   AssignFaceMaterials(Source, ByName, Object);
   const size_t faceCount = Source.Faces.size();
-  if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
-    Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
+  const uint32_t* masks = nullptr;
+  if (Tails && (!Source.HasSmoothing || Source.SmoothingGroups.size() >= faceCount)) {
+    // The library's copy of the object needs no masks of its own: they are
+    // read where the model holds them.
+    if (Source.HasSmoothing) masks = Source.SmoothingGroups.data();
   } else {
-    Object.Smoothing.assign(faceCount, 0);
-    if (Source.HasSmoothing) {
-      std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
+    if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
+      Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
+    } else {
+      Object.Smoothing.assign(faceCount, 0);
+      if (Source.HasSmoothing) {
+        std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
+      }
     }
+    if (Source.HasSmoothing) masks = Object.Smoothing.data();
   }
   // With tails the model is about to go: its normals are taken, not copied.
   std::vector<TVec3f>* takeNormals = Tails ? &Source.Normals : nullptr;
-  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object, Tails, takeNormals);
+  TCornerVertices corners(Source, masks, Object, Tails, takeNormals);
   const std::vector<uint32_t> drawOrder = PlanBatches(Scene, Source, Object);
   // No drawing order with a batch: the faces' own order; no batch: nothing drawn.
   if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);

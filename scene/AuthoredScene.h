@@ -109,8 +109,9 @@ class TAuthoredScene {
   // vertices added past the object's own, which saves copying the rest twice.
   // The own vertices' normals are taken out of Model's objects rather than
   // copied (Model is about to go): each object's Normals holds them, and
-  // AddedNormals the normals of the vertices added. Indices and Batches are
-  // Build's.
+  // AddedNormals the normals of the vertices added. Smoothing is left empty
+  // when the model's masks cover every face (they are read in place).
+  // Indices and Batches are Build's.
   static TAuthoredScene BuildTails(T3DModel& Model);
   // As Build, on the calling thread alone: the work itself, without the
   // helper threads a large model otherwise gets (each helper's allocations
