@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     row("convert3ds process to .glb, model30.3ds", "not run", "", "", "");
   } else if (haveAssimp) {
     std::snprintf(against, sizeof against, "assimp export %.1f ms", Median(theirsMs));
-    row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " slower"),
+    row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " faster"),
         "");
     std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(FileSize(theirs)) / 1048576.0);
     row("  Assimp's .glb", measured, "", "", "");
