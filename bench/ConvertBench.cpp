@@ -31,7 +31,9 @@
 #include "LoadAverage.h"
 #include "ImageCapture.h"
 #include "ModelToGltf.h"
+#include "SceneToGltf.h"
 #include "Unit3DS.h"
+#include "viewer3ds/v3ds.h"
 
 namespace {
 
@@ -110,6 +112,10 @@ int main(int argc, char** argv) {
   // scene, document) and the viewer's own load with normals.
   std::vector<double> convert, load, ratios, cpuRatios, sceneMs, documentMs, sceneRatios, sceneCpuRatios;
   std::vector<double> fromFile, fileRatios, fileCpuRatios;
+  // The in-memory conversion's steps on their own, by CPU time against the
+  // load: the library's load of the bytes, the document, the .glb's bytes.
+  std::vector<double> libraryCpuRatios, documentCpuRatios, bytesCpuRatios;
+  const std::vector<uint8_t> modelBytes = bench::ReadWholeFile(model);
   size_t glbBytes = 0;
   for (int turn = 0; turn < turns + 1; ++turn) {
     TTime c, l, f;
@@ -168,7 +174,29 @@ int main(int argc, char** argv) {
         benchmark::DoNotOptimize(files.data());
       });
     }
+    TTime library, document, bytes;
+    {
+      v3ds_scene* loaded = nullptr;
+      v3ds_options options;
+      v3ds_options_init(&options);
+      library = TimeMs([&] { v3ds_load_memory(modelBytes.data(), modelBytes.size(), &options, &loaded); });
+      const std::shared_ptr<const void> holds(loaded, [](const void* Scene) {
+        v3ds_scene_free(static_cast<v3ds_scene*>(const_cast<void*>(Scene)));
+      });
+      TGltfDocument made;
+      TGltfReport report;
+      std::vector<std::string> notes;
+      std::string error;
+      document = TimeMs([&] { MakeGltfFromScene(*loaded, {true, "model30"}, made, report, notes, error, holds); });
+      bytes = TimeMs([&] {
+        const std::vector<TGltfFile> files = GltfFiles(made);
+        benchmark::DoNotOptimize(files.data());
+      });
+    }
     if (turn == 0) continue;  // the first turn grows the heap
+    libraryCpuRatios.push_back(library.Cpu / l.Cpu);
+    documentCpuRatios.push_back(document.Cpu / l.Cpu);
+    bytesCpuRatios.push_back(bytes.Cpu / l.Cpu);
     sceneMs.push_back(sc.Wall);
     documentMs.push_back(doc.Wall);
     convert.push_back(c.Wall);
@@ -218,6 +246,14 @@ int main(int argc, char** argv) {
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(fromFile));
   row("  the same from the file (convert3ds's load)", measured, "LoadFromFile+normals", Ratio(fileRatios, fileCpuRatios),
       "<= 1.5x");
+  const auto cpuShare = [](const std::vector<double>& Ratios) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", Median(Ratios));
+    return std::string(text);
+  };
+  row("  its steps, by CPU time: the library's load", "", "LoadFromFile+normals", " | " + cpuShare(libraryCpuRatios), "");
+  row("    the document (MakeGltfFromScene)", "", "LoadFromFile+normals", " | " + cpuShare(documentCpuRatios), "");
+  row("    the .glb's bytes (GltfFiles)", "", "LoadFromFile+normals", " | " + cpuShare(bytesCpuRatios), "");
   std::snprintf(measured, sizeof measured, "%.1f ms", Median(sceneMs));
   row("  of which TAuthoredScene::Build", measured, "LoadFromFile+normals", Ratio(sceneRatios, sceneCpuRatios),
       "<= 1x");
@@ -230,7 +266,7 @@ int main(int argc, char** argv) {
     row("convert3ds process to .glb, model30.3ds", "not run", "", "", "");
   } else if (haveAssimp) {
     std::snprintf(against, sizeof against, "assimp export %.1f ms", Median(theirsMs));
-    row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " slower"),
+    row("convert3ds process to .glb, model30.3ds", measured, against, Ratio(processRatios, processCpuRatios, " faster"),
         "");
     std::snprintf(measured, sizeof measured, "%.1f MiB", static_cast<double>(FileSize(theirs)) / 1048576.0);
     row("  Assimp's .glb", measured, "", "", "");

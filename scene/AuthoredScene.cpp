@@ -176,20 +176,30 @@ void WriteIndices(const T3DObject& Source, TCornerVertices& Corners, const std::
 // One object of the scene, from its source; reads only the model and the
 // scene's materials, writes only the object.
 void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::string_view, int32_t>& ByName,
-                 const T3DObject& Source, TSceneObject& Object, bool Tails) {
+                 T3DObject& Source, TSceneObject& Object, bool Tails) {
   Object.Source = &Source;
   Object.HasSmoothing = Source.HasSmoothing;
   AssignFaceMaterials(Source, ByName, Object);
   const size_t faceCount = Source.Faces.size();
-  if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
-    Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
+  const uint32_t* masks = nullptr;
+  if (Tails && (!Source.HasSmoothing || Source.SmoothingGroups.size() >= faceCount)) {
+    // The library's copy of the object needs no masks of its own: they are
+    // read where the model holds them.
+    if (Source.HasSmoothing) masks = Source.SmoothingGroups.data();
   } else {
-    Object.Smoothing.assign(faceCount, 0);
-    if (Source.HasSmoothing) {
-      std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
+    if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
+      Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
+    } else {
+      Object.Smoothing.assign(faceCount, 0);
+      if (Source.HasSmoothing) {
+        std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
+      }
     }
+    if (Source.HasSmoothing) masks = Object.Smoothing.data();
   }
-  TCornerVertices corners(Source, Object.HasSmoothing ? Object.Smoothing.data() : nullptr, Object, Tails);
+  // With tails the model is about to go: its normals are taken, not copied.
+  std::vector<TVec3f>* takeNormals = Tails ? &Source.Normals : nullptr;
+  TCornerVertices corners(Source, masks, Object, Tails, takeNormals);
   const std::vector<uint32_t> drawOrder = PlanBatches(Scene, Source, Object);
   // No drawing order with a batch: the faces' own order; no batch: nothing drawn.
   if (!drawOrder.empty() || !Object.Batches.empty()) WriteIndices(Source, corners, drawOrder, Object);
@@ -221,7 +231,7 @@ TAuthoredScene TAuthoredScene::Build(const T3DModel& Model, const TMadeObject& M
   return BuildWith(Model, Made, false, kMostThreads);
 }
 
-TAuthoredScene TAuthoredScene::BuildTails(const T3DModel& Model) {
+TAuthoredScene TAuthoredScene::BuildTails(T3DModel& Model) {
   return BuildWith(Model, TMadeObject(), true, kMostThreads);
 }
 
@@ -248,7 +258,7 @@ TAuthoredScene TAuthoredScene::BuildWith(const T3DModel& Model, const TMadeObjec
   const auto work = [&] {
     try {
       for (size_t i = next++; i < objectCount; i = next++) {
-        const T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
+        T3DObject& source = *Model.Objects(static_cast<int32_t>(i));
         if (Made && Made(i, scene.Objects[i])) {
           TakeMadeObject(scene, source, scene.Objects[i]);
         } else {

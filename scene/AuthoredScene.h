@@ -65,6 +65,9 @@ struct TSceneObject {
   // the object has none for the vertex).
   std::vector<TVec3f> Positions, Normals;
   std::vector<TTexCoord2f> TexCoords;
+  // Built with tails only: the normals of the drawing vertices added past the
+  // object's own (Normals then holds the own vertices' alone).
+  std::vector<TVec3f> AddedNormals;
   std::vector<uint32_t> SplitFrom;  // the object's vertex each added vertex repeats, in order
   // The drawing vertex of every corner of the drawn faces, grouped by batch.
   std::vector<uint32_t> Indices;
@@ -104,8 +107,12 @@ class TAuthoredScene {
   // texture coordinates out of Model itself (the headless library, into its
   // own arrays): each object's Positions and TexCoords hold only the drawing
   // vertices added past the object's own, which saves copying the rest twice.
-  // Normals, Indices and Batches are Build's.
-  static TAuthoredScene BuildTails(const T3DModel& Model);
+  // The own vertices' normals are taken out of Model's objects rather than
+  // copied (Model is about to go): each object's Normals holds them, and
+  // AddedNormals the normals of the vertices added. Smoothing is left empty
+  // when the model's masks cover every face (they are read in place).
+  // Indices and Batches are Build's.
+  static TAuthoredScene BuildTails(T3DModel& Model);
   // As Build, on the calling thread alone: the work itself, without the
   // helper threads a large model otherwise gets (each helper's allocations
   // come from an arena of its own, fresh pages that cost CPU time).

@@ -44,12 +44,14 @@ bool SameBits(const TVec3f& A, const TVec3f& B) {
 
 }  // namespace
 
-TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool WithTails)
+TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool WithTails,
+                                 std::vector<TVec3f>* TakeNormals)
     : Faces(Source.Faces.data()),
       Vertices(Source.Vertices.data()),
       SourceTexCoords(Source.TexCoords.data()),
       SourceTexCoordCount(Source.TexCoords.size()),
       Tails(WithTails),
+      OwnCount(Source.Vertices.size()),
       Masks(Smoothing),
       Object(Out) {
   const size_t vertexCount = Source.Vertices.size();
@@ -66,7 +68,18 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
   const size_t own = Tails ? 0 : vertexCount;
   Object.Positions.reserve(most - vertexCount + own);
   Object.Positions.assign(Source.Vertices.begin(), Source.Vertices.begin() + static_cast<std::ptrdiff_t>(own));
-  if (loaderNormals) {
+  if (Tails) {
+    // The own vertices' normals stay where they are (taken whole, never
+    // grown); the added ones go to a list of their own.
+    if (loaderNormals && TakeNormals == &Source.Normals) {
+      Object.Normals = std::move(*TakeNormals);
+    } else if (loaderNormals) {
+      Object.Normals.assign(Source.Normals.begin(), Source.Normals.end());
+    } else {
+      MakeVertexNormals(Source, Object.Normals);
+    }
+    Object.AddedNormals.reserve(most - vertexCount);
+  } else if (loaderNormals) {
     Object.Normals.reserve(most);
     Object.Normals.assign(Source.Normals.begin(), Source.Normals.end());
   } else {
@@ -428,21 +441,21 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   uint32_t walked = 0;
   uint32_t at = V;
   for (; at != kEnd && walked < kShortList; at = Next[at], ++walked) {
-    if (SameBits(Object.Normals[at], Normal)) return at;
+    if (SameBits(NormalOf(at), Normal)) return at;
   }
   const bool indexed = at != kEnd;
   if (indexed) {
     const auto found = PlacedIndex.find(key(Normal));
     if (found != PlacedIndex.end()) return found->second;
   }
-  const auto added = static_cast<uint32_t>(Object.Normals.size());
+  const auto added = static_cast<uint32_t>(Tails ? OwnCount + Object.AddedNormals.size() : Object.Normals.size());
   // Copied before the arrays grow: a reference into them would not survive it.
   // (V is one of the object's own vertices.)
   const TVec3f position = Tails ? Vertices[V] : Object.Positions[V];
   const TTexCoord2f texCoord =
       !Tails ? Object.TexCoords[V] : (V < SourceTexCoordCount ? SourceTexCoords[V] : TTexCoord2f{});
   Object.Positions.push_back(position);
-  Object.Normals.push_back(Normal);
+  (Tails ? Object.AddedNormals : Object.Normals).push_back(Normal);
   Object.TexCoords.push_back(texCoord);
   Object.SplitFrom.push_back(V);
   Next.push_back(Next[V]);
@@ -450,7 +463,7 @@ uint32_t TCornerVertices::Place(uint32_t V, const TVec3f& Normal) {
   if (indexed) {
     PlacedIndex.emplace(key(Normal), added);
   } else if (walked == kShortList) {  // the chain has just become longer than kShortList
-    for (uint32_t place = V; place != kEnd; place = Next[place]) PlacedIndex.emplace(key(Object.Normals[place]), place);
+    for (uint32_t place = V; place != kEnd; place = Next[place]) PlacedIndex.emplace(key(NormalOf(place)), place);
   }
   return added;
 }

@@ -26,8 +26,12 @@ class TCornerVertices {
   // corner is its own vertex with the loader's normal. Source and Smoothing
   // must outlive this; Out's drawing arrays grow as corners need vertices.
   // With Tails, Out's Positions and TexCoords hold only the vertices added
-  // past the object's own (for a caller that copies the own ones from Source).
-  TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool Tails = false);
+  // past the object's own (for a caller that copies the own ones from Source),
+  // Normals the own vertices' normals and AddedNormals the added ones'.
+  // TakeNormals, when given, is Source's Normals, moved into Out rather than
+  // copied (Tails only).
+  TCornerVertices(const T3DObject& Source, const uint32_t* Smoothing, TSceneObject& Out, bool Tails = false,
+                  std::vector<TVec3f>* TakeNormals = nullptr);
 
   // The faces, ascending, with a corner not drawn as its own vertex: flat
   // faces, and faces with bits at a mixed vertex. Every other corner is.
@@ -66,12 +70,17 @@ class TCornerVertices {
   void MakeVertexNormals(const T3DObject& Source, std::vector<TVec3f>& Sums) const;
   uint32_t MixedCorner(uint32_t V, uint32_t Mask) const;
   uint32_t Place(uint32_t V, const TVec3f& Normal);
+  // The normal of drawing vertex At, own or added.
+  const TVec3f& NormalOf(uint32_t At) const {
+    return Tails && At >= OwnCount ? Object.AddedNormals[At - OwnCount] : Object.Normals[At];
+  }
 
   const TFace3* Faces;
   const TVec3f* Vertices;
   const TTexCoord2f* SourceTexCoords;
   size_t SourceTexCoordCount;
   bool Tails;
+  size_t OwnCount;  // the object's own vertices
   const uint32_t* Masks;  // per face, or null: every face in every group
   TSceneObject& Object;
   bool IsPlain = true;  // every corner drawn as its own vertex

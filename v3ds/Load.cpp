@@ -91,7 +91,8 @@ void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
 
 // The scene was built with tails (TAuthoredScene::BuildTails): each object's
 // own vertices and texture coordinates are copied here once, straight from
-// the model, then the drawing vertices the scene added.
+// the model, and its own normals from where the build took them, then the
+// drawing vertices the scene added.
 TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
@@ -106,7 +107,12 @@ TObject PlainObject(TSceneObject& From) {
   to.Positions.reserve(vertices * 3);
   if (own > 0) to.Positions.assign(floats(source->Vertices), floats(source->Vertices) + own * 3);
   to.Positions.insert(to.Positions.end(), floats(From.Positions), floats(From.Positions) + From.Positions.size() * 3);
-  to.Normals.assign(floats(From.Normals), floats(From.Normals) + std::min(From.Normals.size(), vertices) * 3);
+  // Normals: the own vertices' (taken from the model by the build), then the
+  // added ones'.
+  to.Normals.reserve(vertices * 3);
+  to.Normals.assign(floats(From.Normals), floats(From.Normals) + std::min(From.Normals.size(), own) * 3);
+  to.Normals.resize(own * 3);
+  to.Normals.insert(to.Normals.end(), floats(From.AddedNormals), floats(From.AddedNormals) + From.AddedNormals.size() * 3);
   to.Normals.resize(vertices * 3);
   to.TexCoords.reserve(vertices * 2);
   if (own > 0) {

@@ -88,22 +88,40 @@ TEST_F(SceneBuild, CornerNormalsFollowSmoothingGroups) {
       EXPECT_EQ(made[c].Z, cornerNormals[c].Z) << "corner " << c;
     }
     // Built with tails, the object keeps only the drawing vertices added past
-    // its own in Positions and TexCoords, and everything else the same.
-    const TAuthoredScene tails = TAuthoredScene::BuildTails(Model);
-    const TSceneObject& tail = tails.Objects.at(0);
-    const TSceneObject& whole = rebuilt.Objects.at(0);
+    // its own in Positions and TexCoords, their normals apart from the own
+    // vertices' in AddedNormals, and everything else the same.
     const auto own = static_cast<std::ptrdiff_t>(source.Vertices.size());
     const auto sameBytes = [](const void* A, const void* B, size_t Size) {
       return Size == 0 || std::memcmp(A, B, Size) == 0;
     };
-    EXPECT_EQ(tail.Indices, whole.Indices);
-    EXPECT_EQ(tail.SplitFrom, whole.SplitFrom);
-    ASSERT_EQ(tail.Normals.size(), whole.Normals.size());
-    EXPECT_TRUE(sameBytes(tail.Normals.data(), whole.Normals.data(), whole.Normals.size() * sizeof(TVec3f)));
-    ASSERT_EQ(tail.Positions.size(), whole.SplitFrom.size());
-    ASSERT_EQ(tail.TexCoords.size(), whole.SplitFrom.size());
-    EXPECT_TRUE(sameBytes(tail.Positions.data(), whole.Positions.data() + own, tail.Positions.size() * sizeof(TVec3f)));
-    EXPECT_TRUE(sameBytes(tail.TexCoords.data(), whole.TexCoords.data() + own, tail.TexCoords.size() * sizeof(TTexCoord2f)));
+    const auto sameAsWhole = [&](const TSceneObject& tail, const TSceneObject& whole) {
+      EXPECT_EQ(tail.Indices, whole.Indices);
+      EXPECT_EQ(tail.SplitFrom, whole.SplitFrom);
+      ASSERT_EQ(tail.Normals.size(), static_cast<size_t>(own));
+      ASSERT_EQ(tail.Normals.size() + tail.AddedNormals.size(), whole.Normals.size());
+      EXPECT_TRUE(sameBytes(tail.Normals.data(), whole.Normals.data(), tail.Normals.size() * sizeof(TVec3f)));
+      EXPECT_TRUE(sameBytes(tail.AddedNormals.data(), whole.Normals.data() + own,
+                            tail.AddedNormals.size() * sizeof(TVec3f)));
+      ASSERT_EQ(tail.Positions.size(), whole.SplitFrom.size());
+      ASSERT_EQ(tail.TexCoords.size(), whole.SplitFrom.size());
+      EXPECT_TRUE(sameBytes(tail.Positions.data(), whole.Positions.data() + own, tail.Positions.size() * sizeof(TVec3f)));
+      EXPECT_TRUE(
+          sameBytes(tail.TexCoords.data(), whole.TexCoords.data() + own, tail.TexCoords.size() * sizeof(TTexCoord2f)));
+    };
+    {
+      SCOPED_TRACE("tails, normals made by the build");
+      sameAsWhole(TAuthoredScene::BuildTails(Model).Objects.at(0), rebuilt.Objects.at(0));
+    }
+    {
+      // With the loader's normals, tails take them out of the model.
+      SCOPED_TRACE("tails, the loader's normals");
+      T3DModel loaded;
+      ASSERT_TRUE(loaded.LoadFromFile("model.3ds"));  // the same file, still in Files
+      ASSERT_EQ(loaded.Objects(0)->Normals.size(), source.Vertices.size());
+      const TAuthoredScene tails = TAuthoredScene::BuildTails(loaded);
+      EXPECT_TRUE(loaded.Objects(0)->Normals.empty());
+      sameAsWhole(tails.Objects.at(0), object);
+    }
     // Corners at one vertex with equal normals share a drawing vertex; every
     // drawing vertex repeats the position of the vertex it was made from.
     std::set<std::pair<uint32_t, std::tuple<float, float, float>>> distinct;
