@@ -368,7 +368,7 @@ void PrintSummary(long Covered, const std::string& Gl, const std::string& Textur
   for (int n : kModelSizes) {
     const std::string file = "model" + std::to_string(n) + ".3ds";
     const std::string load = "Load/model" + std::to_string(n), peers = "Peers/model" + std::to_string(n);
-    Compare("LoadFromFile+normals, " + file, load, "LoadFromFile", "in-memory floor", "floor", n == 30 ? "<= 3x" : "");
+    Compare("LoadFromFile+normals, " + file, load, "LoadFromFile", "in-memory floor", "floor", n == 30 ? "<= 1.5x" : "");
     if (bench::HaveLib3ds()) {
       Compare("  lib3ds, " + file, peers, "lib3ds", "LoadFromFile", "LoadFromFile", n == 30 ? ">= 8x" : "", " slower");
     }
