@@ -181,22 +181,19 @@ void BuildObject(const TAuthoredScene& Scene, const std::unordered_map<std::stri
   Object.HasSmoothing = Source.HasSmoothing;
   AssignFaceMaterials(Source, ByName, Object);
   const size_t faceCount = Source.Faces.size();
-  const uint32_t* masks = nullptr;
-  if (Tails && (!Source.HasSmoothing || Source.SmoothingGroups.size() >= faceCount)) {
-    // The library's copy of the object needs no masks of its own: they are
-    // read where the model holds them.
-    if (Source.HasSmoothing) masks = Source.SmoothingGroups.data();
-  } else {
-    if (Source.HasSmoothing && Source.SmoothingGroups.size() >= faceCount) {
-      Object.Smoothing.assign(Source.SmoothingGroups.begin(), Source.SmoothingGroups.begin() + faceCount);
-    } else {
-      Object.Smoothing.assign(faceCount, 0);
-      if (Source.HasSmoothing) {
-        std::copy(Source.SmoothingGroups.begin(), Source.SmoothingGroups.end(), Object.Smoothing.begin());
-      }
-    }
-    if (Source.HasSmoothing) masks = Object.Smoothing.data();
+  // With tails, masks that cover every face are read where the model holds
+  // them (the library's copy of the object needs none of its own); otherwise
+  // the object keeps one a face, zero past the model's.
+  const bool inPlace = Tails && (!Source.HasSmoothing || Source.SmoothingGroups.size() >= faceCount);
+  if (!inPlace) {
+    const size_t given = Source.HasSmoothing ? std::min(Source.SmoothingGroups.size(), faceCount) : 0;
+    const auto groups = Source.SmoothingGroups.begin();
+    Object.Smoothing.assign(groups, groups + static_cast<std::ptrdiff_t>(given));
+    Object.Smoothing.resize(faceCount);
   }
+  const uint32_t* masks = !Source.HasSmoothing ? nullptr
+                          : inPlace            ? Source.SmoothingGroups.data()
+                                               : Object.Smoothing.data();
   // With tails the model is about to go: its normals are taken, not copied.
   std::vector<TVec3f>* takeNormals = Tails ? &Source.Normals : nullptr;
   TCornerVertices corners(Source, masks, Object, Tails, takeNormals);

@@ -71,7 +71,7 @@ TCornerVertices::TCornerVertices(const T3DObject& Source, const uint32_t* Smooth
   if (Tails) {
     // The own vertices' normals stay where they are (taken whole, never
     // grown); the added ones go to a list of their own.
-    if (loaderNormals && TakeNormals == &Source.Normals) {
+    if (loaderNormals && TakeNormals != nullptr) {
       Object.Normals = std::move(*TakeNormals);
     } else if (loaderNormals) {
       Object.Normals.assign(Source.Normals.begin(), Source.Normals.end());

@@ -89,6 +89,21 @@ void AddExtras(const TMaterialExtras& Extras, TMaterial& To) {
   To.SelfIllum = Extras.SelfIllum;
 }
 
+// Width floats a vertex: the object's own vertices' values (a list shorter
+// than Own ends in zeros), then the added vertices', up to Vertices in all.
+// Copied straight into a fresh array: a resize first would zero pages about
+// to be overwritten.
+template <typename TOwnList, typename TAddedList>
+void JoinOwnAndAdded(const TOwnList& OwnValues, size_t Own, const TAddedList& Added, size_t Vertices, size_t Width,
+                     std::vector<float>& To) {
+  const auto floats = [](const auto& List) { return reinterpret_cast<const float*>(List.data()); };
+  To.reserve(Vertices * Width);
+  To.assign(floats(OwnValues), floats(OwnValues) + std::min(OwnValues.size(), Own) * Width);
+  To.resize(Own * Width);
+  To.insert(To.end(), floats(Added), floats(Added) + Added.size() * Width);
+  To.resize(Vertices * Width);
+}
+
 // The scene was built with tails (TAuthoredScene::BuildTails): each object's
 // own vertices and texture coordinates are copied here once, straight from
 // the model, and its own normals from where the build took them, then the
@@ -97,31 +112,15 @@ TObject PlainObject(TSceneObject& From) {
   static_assert(sizeof(TVec3f) == 3 * sizeof(float) && sizeof(TTexCoord2f) == 2 * sizeof(float));
   TObject to;
   const T3DObject* source = From.Source;
+  const std::vector<TVec3f> noVertices;
+  const std::vector<TTexCoord2f> noTexCoords;
+  const std::vector<TVec3f>& ownVertices = source != nullptr ? source->Vertices : noVertices;
   to.Name = source != nullptr ? source->Name : std::string();
-  const size_t own = source != nullptr ? source->Vertices.size() : 0;
+  const size_t own = ownVertices.size();
   const size_t vertices = own + From.Positions.size();
-  const auto floats = [](const auto& Vectors) { return reinterpret_cast<const float*>(Vectors.data()); };
-  // Copied straight into fresh arrays (a resize would zero them first, a
-  // pass over pages about to be overwritten); arrays shorter than the
-  // vertices end in zeros.
-  to.Positions.reserve(vertices * 3);
-  if (own > 0) to.Positions.assign(floats(source->Vertices), floats(source->Vertices) + own * 3);
-  to.Positions.insert(to.Positions.end(), floats(From.Positions), floats(From.Positions) + From.Positions.size() * 3);
-  // Normals: the own vertices' (taken from the model by the build), then the
-  // added ones'.
-  to.Normals.reserve(vertices * 3);
-  to.Normals.assign(floats(From.Normals), floats(From.Normals) + std::min(From.Normals.size(), own) * 3);
-  to.Normals.resize(own * 3);
-  to.Normals.insert(to.Normals.end(), floats(From.AddedNormals), floats(From.AddedNormals) + From.AddedNormals.size() * 3);
-  to.Normals.resize(vertices * 3);
-  to.TexCoords.reserve(vertices * 2);
-  if (own > 0) {
-    const size_t given = std::min(source->TexCoords.size(), own);
-    to.TexCoords.assign(floats(source->TexCoords), floats(source->TexCoords) + given * 2);
-    to.TexCoords.resize(own * 2);
-  }
-  to.TexCoords.insert(to.TexCoords.end(), floats(From.TexCoords), floats(From.TexCoords) + From.TexCoords.size() * 2);
-  to.TexCoords.resize(vertices * 2);
+  JoinOwnAndAdded(ownVertices, own, From.Positions, vertices, 3, to.Positions);
+  JoinOwnAndAdded(From.Normals, own, From.AddedNormals, vertices, 3, to.Normals);
+  JoinOwnAndAdded(source != nullptr ? source->TexCoords : noTexCoords, own, From.TexCoords, vertices, 2, to.TexCoords);
   to.Indices = std::move(From.Indices);
   to.Batches.reserve(From.Batches.size());
   for (const TSceneBatch& batch : From.Batches) to.Batches.push_back({batch.Material, batch.FirstCorner, batch.CornerCount});

@@ -102,7 +102,8 @@ void UseHugePagesForLargeInput(char** Argv, const std::string& Input);
 // Marks Reserve bytes of heap for transparent huge pages and has glibc's
 // malloc serve blocks of up to 32 MiB from it, so that a program whose
 // memory is mostly fresh pages touched once takes a fault per 2 MiB instead
-// of per 4 KiB. Call it first in main, before threads start. Does nothing
+// of per 4 KiB; memory freed stays with the heap (up to twice Reserve) for
+// the next allocation. Call it first in main, before threads start. Does nothing
 // when the environment already sets glibc's hugetlb tunable or malloc is
 // not glibc's.
 void HeapOnHugePages(size_t Reserve);

@@ -9,7 +9,9 @@
 // A small file's picture is start-up too, and a fifth of a fresh render3ds
 // went on first-touch faults of memory Mesa and the picture take from
 // malloc: HeapOnHugePages puts the heap on huge pages from within the
-// process, with no second start.
+// process, with no second start. It also keeps what the program frees, so a
+// folder's files, loaded one after another, reuse the pages the previous one
+// had instead of faulting in new ones.
 #include <malloc.h>    // Required for: mallopt()
 #include <sys/mman.h>  // Required for: madvise()
 #include <sys/stat.h>
