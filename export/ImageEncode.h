@@ -19,6 +19,11 @@ struct TEncodedImage {
 // when libpng fails.
 bool EncodePng(const TCapturedImage& Image, std::vector<uint8_t>& Png, std::string& Error);
 
+// The same from rows Stride bytes apart from Top, the picture's top row
+// (Stride may be negative), read where they lie: no copy of the picture.
+bool EncodePngRows(const uint8_t* Top, std::ptrdiff_t Stride, int Width, int Height, int Channels,
+                   std::vector<uint8_t>& Png, std::string& Error);
+
 // True when Bytes look like a whole baseline or progressive JPEG file that a
 // browser decodes: the start-of-image marker first, the end-of-image marker
 // last. Files the texture reader accepted without their end marker fail this

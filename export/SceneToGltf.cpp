@@ -121,23 +121,28 @@ bool EncodeSceneImage(const v3ds_image& Image, TEncodedImage& Picture, std::vect
       return true;
     }
   }
-  TCapturedImage captured;
-  captured.Width = static_cast<int>(Image.width);
-  captured.Height = static_cast<int>(Image.height);
-  captured.Channels = Opaque(Image) ? 3 : 4;
-  const size_t width = Image.width, row = width * static_cast<size_t>(captured.Channels);
-  captured.Pixels.resize(row * Image.height);
-  for (uint32_t y = 0; y < Image.height; ++y) {
-    const uint8_t* from = Image.rgba + width * 4 * (Image.height - 1 - y);
-    uint8_t* to = captured.Pixels.data() + row * y;
-    if (captured.Channels == 4) {
-      std::memcpy(to, from, row);
-      continue;
-    }
-    for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
-  }
   std::string why;
-  if (!EncodePng(captured, Picture.Bytes, why)) {
+  bool encoded = false;
+  if (!Opaque(Image)) {
+    // Encoded from the scene's own rows, top down: a picture as large as the
+    // load's budget allows is not copied once more.
+    encoded = EncodePngRows(Image.rgba, static_cast<std::ptrdiff_t>(Image.width) * 4, static_cast<int>(Image.width),
+                            static_cast<int>(Image.height), 4, Picture.Bytes, why);
+  } else {
+    TCapturedImage captured;
+    captured.Width = static_cast<int>(Image.width);
+    captured.Height = static_cast<int>(Image.height);
+    captured.Channels = 3;
+    const size_t width = Image.width, row = width * 3;
+    captured.Pixels.resize(row * Image.height);
+    for (uint32_t y = 0; y < Image.height; ++y) {
+      const uint8_t* from = Image.rgba + width * 4 * (Image.height - 1 - y);
+      uint8_t* to = captured.Pixels.data() + row * y;
+      for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+    }
+    encoded = EncodePng(captured, Picture.Bytes, why);
+  }
+  if (!encoded) {
     Notes.push_back("map \"" + std::string(Image.name != nullptr ? Image.name : "") + "\" left out: " + why);
     return false;
   }

@@ -1,7 +1,12 @@
 // Map decoding for the headless library.
 #include "MapDecode.h"
 
+#include <sys/mman.h>  // Required for: madvise()
+#include <unistd.h>    // Required for: sysconf()
+
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -105,6 +110,28 @@ bool DecodeRle(const uint8_t* Data, size_t Size, uint64_t& BudgetLeft, TImage& I
   return true;
 }
 
+// Copies stb's Bytes of pixels into To without both whole copies being held
+// at once: a picture as large as the budget allows (a few kilobytes of a
+// run-length TGA can claim 1 GiB) would otherwise take twice the budget.
+// After each stretch is copied, its pages of stb's buffer go back to the
+// system; the buffer itself is freed by the caller right after.
+void MovePixels(stbi_uc* Pixels, size_t Bytes, std::vector<uint8_t>& To) {
+  constexpr size_t kStretch = size_t{16} << 20;
+  To.reserve(Bytes);
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(Pixels);
+  uintptr_t released = (begin + page - 1) & ~(page - 1);  // the buffer's first whole page
+  for (size_t at = 0; at < Bytes; at += kStretch) {
+    const size_t count = std::min(kStretch, Bytes - at);
+    To.insert(To.end(), Pixels + at, Pixels + at + count);
+    const uintptr_t copied = (begin + at + count) & ~(page - 1);  // whole pages only
+    if (count == kStretch && copied > released) {
+      ::madvise(reinterpret_cast<void*>(released), copied - released, MADV_DONTNEED);
+      released = copied;
+    }
+  }
+}
+
 bool DecodeStb(const uint8_t* Data, size_t Size, uint64_t& BudgetLeft, TImage& Image, std::string& Why) {
   if (Size > static_cast<size_t>(INT_MAX)) {
     Why = "the file is too large";
@@ -128,7 +155,7 @@ bool DecodeStb(const uint8_t* Data, size_t Size, uint64_t& BudgetLeft, TImage& I
   }
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   try {
-    Image.Rgba.assign(pixels, pixels + bytes);
+    MovePixels(pixels, bytes, Image.Rgba);
   } catch (...) {
     stbi_image_free(pixels);
     throw;

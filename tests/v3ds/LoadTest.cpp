@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -423,3 +424,38 @@ TEST(Budget, NoDecodingKeepsNamesAndJpegBytes) {
 }
 
 }  // namespace
+
+// Resident kilobytes of this process now ("VmRSS") or at its peak ("VmHWM").
+long StatusKb(const char* Field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(Field, 0) == 0) return std::atol(line.c_str() + std::strlen(Field) + 1);
+  }
+  return -1;
+}
+
+TEST(Budget, ALargePictureDoesNotTakeTwiceItsSizeWhileDecoded) {
+  // A run-length TGA of 8192 x 4096 opaque red pixels (1.3 MB): 128 MiB of
+  // RGBA, which the decoder's own buffer and the scene's array once held
+  // whole at the same time.
+  constexpr uint32_t kWidth = 8192, kHeight = 4096;
+  Bytes tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, kWidth & 0xFF, kWidth >> 8, kHeight & 0xFF, kHeight >> 8, 32, 0x28};
+  for (uint32_t packet = 0; packet < kWidth * kHeight / 128; ++packet) {
+    tga.insert(tga.end(), {0xFF, 0, 0, 255, 255});  // 128 pixels of blue 0, green 0, red 255, alpha 255
+  }
+  v3ds::TOptions options;
+  options.Maps = {{"BIG.TGA", tga.data(), tga.size()}};
+  // The peak from here on: writing 5 to clear_refs sets it to what is
+  // resident now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = StatusKb("VmRSS:");
+  if (before < 0 || StatusKb("VmHWM:") > before + 1024) GTEST_SKIP() << "the peak resident size cannot be reset here";
+  v3ds::TScene scene;
+  ASSERT_EQ(LoadBytes(ModelNaming({"BIG.TGA"}), scene, options), v3ds::TResult::Success);
+  ASSERT_EQ(scene.Images.size(), 1u);
+  ASSERT_EQ(scene.Images[0].Width, kWidth);
+  const long pictureKb = long{kWidth} * kHeight * 4 / 1024;
+  const long grew = StatusKb("VmHWM:") - before;
+  EXPECT_LT(grew, pictureKb * 3 / 2) << "peak grew by " << grew << " KB for a picture of " << pictureKb << " KB";
+}
